@@ -1,0 +1,3 @@
+#include "flags.h"
+
+RuntimeFlags runtime_flags;

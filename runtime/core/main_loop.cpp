@@ -1,0 +1,46 @@
+// The main-loop thread keeps the emulated clock ticking, has frames produced
+// every other cycle, follows the lock keys on the cycles between, and runs the
+// shutdown when the window or the user asks for the end.
+#include "main_loop.h"
+
+#include "flags.h"
+#include "runtime.h"
+#include "runtime/platform/platform.h"
+#include "startup_steps.h"
+
+std::atomic<uint32_t> frame_tick{0};
+std::atomic<int32_t> retrace_in_progress{0};
+std::atomic<int32_t> retrace_seen{0};
+
+void tick_count_update() {
+    uint32_t t = uint32_t(clock_ms()) - clock_ms_at_start + day_ms_at_start;
+    t %= 86400000u;
+    const uint32_t ticks = uint32_t(double(t) * 0.0182);
+    uint8_t* memory = emulated_memory();
+    // Another thread may read a mix of two counts; the old machine did too.
+    __atomic_store_n(memory + 0x46C, uint8_t(ticks), __ATOMIC_RELAXED);
+    __atomic_store_n(memory + 0x46D, uint8_t(ticks >> 8), __ATOMIC_RELAXED);
+    __atomic_store_n(memory + 0x46E, uint8_t(ticks >> 16), __ATOMIC_RELAXED);
+}
+
+void main_loop_cycle(uint32_t& parity) {
+    if (runtime_flags.close_requested.load() != 0) shutdown_run();
+    tick_count_update();
+    platform_sleep_ms(15);
+    retrace_seen.store(1);
+    retrace_in_progress.store(1);
+    platform_sleep_ms(1);
+    if (runtime_flags.exit_requested.load() != 0) shutdown_run();
+    parity ^= 1u;
+    if (parity == 1) {
+        if (auto_display.load() != 0) frame_produce();
+        frame_tick.fetch_add(1);
+    }
+    retrace_in_progress.store(0);
+    if (parity == 0) lock_keys_follow();
+}
+
+void main_loop_thread_main() {
+    uint32_t parity = 0;
+    for (;;) main_loop_cycle(parity);
+}

@@ -1,0 +1,19 @@
+// The main-loop thread: the runtime's 16 ms heartbeat.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Cycles on which a frame was due; bit 3 is the blink phase.
+extern std::atomic<uint32_t> frame_tick;
+// The emulated display-status port's flags.
+extern std::atomic<int32_t> retrace_in_progress;
+extern std::atomic<int32_t> retrace_seen;
+
+void main_loop_thread_main();
+// One cycle; parity is the thread's own bit. Returns only when the process
+// goes on.
+void main_loop_cycle(uint32_t& parity);
+// Writes the clock tick count (18.2 per second since local midnight) to the
+// emulated memory at hex 46C.
+void tick_count_update();

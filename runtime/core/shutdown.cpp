@@ -1,0 +1,14 @@
+// The orderly end: the workers stop at their next statement or wait, files
+// close, and the process exits with code 0.
+#include "flags.h"
+#include "runtime.h"
+#include "runtime/platform/platform.h"
+#include "startup_steps.h"
+
+void shutdown_run() {
+    runtime_flags.stop_requested.store(1);
+    event_flag_raise();
+    while (runtime_flags.threads_ended.load() != 3) platform_sleep_ms(16);
+    files_close_all();
+    platform_exit(0);
+}

@@ -1,0 +1,155 @@
+// The process's start-up sequence on the window thread, in its fixed order:
+// each subsystem's state is built before anything that relies on it, the
+// worker threads start, and only then does the window appear.
+#include "runtime.h"
+
+#include "handle_list.h"
+#include "main_loop.h"
+#include "program.h"
+#include "runtime/platform/platform.h"
+#include "startup_steps.h"
+#include "timed_events.h"
+#include "window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uint32_t clock_ms_at_start = 0;
+uint32_t day_ms_at_start = 0;
+RtString* command_line = nullptr;
+RtString* startup_directory = nullptr;
+RtString* executable_directory = nullptr;
+int program_argc = 0;
+char** program_argv = nullptr;
+
+namespace {
+
+uint8_t* memory_image = nullptr;
+// Lists this program never fills but that the runtime keeps for its callers.
+HandleList* memory_block_list = nullptr;
+HandleList* network_list = nullptr;
+
+void program_thread_main() {
+    program_main(0);
+    // A program that runs off its end stops here like one asked to stop.
+    program_park();
+}
+
+void directories_init() {
+    startup_directory = current_directory_read();
+    // Allocated once for the life of the process, as large as any path.
+    static std::string executable_path;
+    executable_path = platform_executable_path();
+    std::string folder = executable_folder(executable_path);
+    if (!folder.empty()) platform_change_directory(folder.c_str());
+    executable_directory = current_directory_read();
+}
+
+}  // namespace
+
+uint64_t clock_ms() { return platform_clock_ms(); }
+
+uint8_t* emulated_memory() { return memory_image; }
+
+void emulated_memory_clear() {
+    if (!memory_image) {
+        memory_image = static_cast<uint8_t*>(calloc(1, emulated_memory_size));
+        if (!memory_image) error_raise(503);
+        return;
+    }
+    memset(memory_image, 0, emulated_memory_size);
+}
+
+std::string command_line_text(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+std::string executable_folder(const std::string& path) {
+    for (size_t i = path.size(); i-- > 0;) {
+        char c = path[i];
+        if (c == '\\' || c == '/') return path.substr(0, i);
+        if (c == ':') return path.substr(0, i + 1);
+    }
+    return {};
+}
+
+RtString* current_directory_read() {
+    uint32_t size = platform_current_directory(nullptr, 0);
+    char* buf = size ? static_cast<char*>(malloc(size)) : nullptr;
+    if (!buf) {
+        error_raise(7);
+        return nullptr;
+    }
+    uint32_t length = platform_current_directory(buf, size);
+    RtString* result = length == size - 1 ? string_temporary_copy(buf, int32_t(length)) : nullptr;
+    free(buf);
+    if (!result && length != size - 1) {
+        error_raise(51);
+        return string_temporary_copy("", 0);
+    }
+    return result;
+}
+
+void time_base_init() {
+    int64_t t = platform_calendar_seconds();
+    if (t != -1) {
+        // Spin until the next calendar second so the base falls on a boundary.
+        int64_t first = t;
+        while ((t = platform_calendar_seconds()) == first) {
+        }
+    } else {
+        t = 0;
+    }
+    clock_ms_at_start = uint32_t(clock_ms());
+    int64_t day_ms = platform_local_day_ms(t);
+    day_ms_at_start = day_ms < 0 ? 0 : uint32_t(day_ms);
+}
+
+int runtime_main(int argc, char** argv) {
+    // Exit paths must stay clean while other threads run, from the first step.
+    platform_exit_guard_install();
+
+    frame_slots_reset();  // 1
+    render_cache_reset();
+    mouse_lists_create();  // 2
+    file_lists_create();
+    memory_block_list = handle_list_new(16, false);
+    network_list = handle_list_new(16, false);
+    hardware_lists_create();
+    mouse_queue_default_create();  // 3
+    key_traps_reset();             // 4
+    timed_events_init();
+    font_table_init();  // 5
+    image_table_init();
+    scan_code_history_init();  // 6
+    variable_store_init();     // 7
+    emulated_memory_clear();   // 8
+    string_storage_init();
+    directories_init();   // 9
+    program_argc = argc;  // 10
+    program_argv = argv;
+    {
+        std::string text = command_line_text(argc, argv);
+        command_line = argc < 2 ? string_empty_permanent() : string_permanent_copy(text.data(), int32_t(text.size()));
+    }
+    time_base_init();               // 11
+    lock_keys_record_at_startup();  // 12
+    keyboard_startup();             // 13
+    fonts_palettes_load();          // 14
+    screen_startup_mode();          // 15
+    startup_images_create();        // 16
+    devices_init();                 // 17
+
+    platform_thread_start(program_thread_main);  // 18
+    platform_thread_start(timer_thread_main);
+    runtime_flags.threads_started.store(1);
+    platform_thread_start(main_loop_thread_main);
+
+    window_create_and_run(argc, argv);  // 19 to 21
+    return 0;
+}

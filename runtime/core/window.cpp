@@ -1,0 +1,59 @@
+// The window: created on the window thread after the runtime state exists,
+// with every callback registered in a fixed order.
+#include "window.h"
+
+#include "error.h"
+#include "flags.h"
+#include "runtime/platform/platform.h"
+#include "startup_steps.h"
+
+#include <GL/freeglut.h>
+#include <GL/glew.h>
+
+#include <cstdio>
+
+double display_rate = 60.0;
+
+void display_timer_tick(int) {
+    glutPostRedisplay();
+    int ms = int(1000.0 / display_rate);
+    platform_sleep_ms(4);
+    ms -= 4;
+    if (ms <= 0) ms = 1;
+    glutTimerFunc(unsigned(ms), display_timer_tick, 0);
+}
+
+void window_create_and_run(int argc, char** argv) {
+    // The window library aborts with its own message when there is no display;
+    // say it plainly instead.
+    if (!platform_display_available()) {
+        fprintf(stderr, "cannot open the X display: is DISPLAY set and the X server running?\n");
+        platform_exit(1);
+    }
+    glutInit(&argc, argv);
+    // Registered after the window library's own exit handler, so it runs first.
+    platform_exit_guard_install();
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitWindowSize(640, 400);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform_exit(1);
+    glutCreateWindow("Untitled");
+    runtime_flags.window_handle.store(platform_window_hooks_install(runtime_flags.close_requested));
+    runtime_flags.window_created.store(1);
+
+    GLenum glew = glewInit();
+    if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    if (glewIsSupported("GL_EXT_framebuffer_object")) renderer_set_framebuffer_objects(true);
+
+    glutDisplayFunc(frame_render);
+    glutTimerFunc(8, display_timer_tick, 0);
+    glutKeyboardFunc(key_char_down);
+    glutKeyboardUpFunc(key_char_up);
+    glutSpecialFunc(key_special_down);
+    glutSpecialUpFunc(key_special_up);
+    glutMouseFunc(mouse_button);
+    glutMotionFunc(mouse_motion);
+    glutPassiveMotionFunc(mouse_passive_motion);
+    glutReshapeFunc(window_reshaped);
+    glutMouseWheelFunc(mouse_wheel);
+    glutMainLoop();
+}

@@ -1,0 +1,12 @@
+// The program window and the window library's event loop.
+#pragma once
+
+// Creates the 640 x 400 window titled "Untitled", initialises the extension
+// loader, registers the callbacks and runs the event loop. Ends the process
+// with code 1 when no display can be opened or the display mode is not
+// possible.
+void window_create_and_run(int argc, char** argv);
+// The display timer: asks for a redraw about 60 times a second.
+void display_timer_tick(int value);
+// The display rate in frames per second.
+extern double display_rate;

@@ -1,0 +1,77 @@
+// The runtime's only door to the operating system. Everything above this
+// folder speaks in these plain terms: threads, millisecond sleeps and clocks,
+// a mutex behind a pointer, message boxes with the classic button numbers,
+// paths and the floating-point control word.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// ---- threads and time -------------------------------------------------------
+
+// Starts fn on a new detached thread at normal priority.
+void platform_thread_start(void (*fn)());
+// Sleeps for ms milliseconds; 0 gives up the rest of the time slice.
+void platform_sleep_ms(uint32_t ms);
+// Wall milliseconds since the process started (monotonic; never CPU time).
+uint64_t platform_clock_ms();
+// Calendar time in whole seconds, or -1 when the clock cannot be read.
+int64_t platform_calendar_seconds();
+// Milliseconds from local midnight to the calendar second given; -1 on failure.
+int64_t platform_local_day_ms(int64_t calendar_seconds);
+
+// ---- the lock object ---------------------------------------------------------
+
+struct PlatformMutex;
+PlatformMutex* platform_mutex_new();  // unowned, unnamed; null on failure
+void platform_mutex_lock(PlatformMutex* m);
+void platform_mutex_unlock(PlatformMutex* m);
+
+// ---- message boxes -----------------------------------------------------------
+
+enum : uint32_t {
+    MB_OK = 0x0,
+    MB_YESNO = 0x4,
+    MB_SYSTEMMODAL = 0x1000,
+};
+enum : int { IDOK = 1, IDYES = 6, IDNO = 7 };
+
+// A modal desktop dialog with the caption and (multi-line) text as given.
+// Returns IDOK, IDYES or IDNO, or 0 when no dialog could be shown (then the
+// caption and text go to standard error instead). Callable from any thread.
+int platform_message_box(uint64_t owner_window, const char* text, const char* caption, uint32_t style);
+
+// ---- paths -------------------------------------------------------------------
+
+// The running executable's full path; empty when it cannot be found.
+std::string platform_executable_path();
+// The current directory into buf (at most size bytes with the terminator).
+// Returns the length written, or the size needed (terminator included) when
+// buf is too small, or 0 on failure: the contract the runtime was built on.
+uint32_t platform_current_directory(char* buf, uint32_t size);
+// Returns 0 on success.
+int platform_change_directory(const char* path);
+
+// ---- process -----------------------------------------------------------------
+
+// Sets the x87 precision-control field to a 64-bit significand, keeping every
+// other bit; nothing on machines without an x87 unit.
+void platform_fpu_extended_precision();
+// Installs handler for arithmetic-fault signals.
+void platform_on_arithmetic_fault(void (*handler)(int));
+// Makes exit() from any thread end the process cleanly with its status, even
+// while the window library's loop runs elsewhere. Install it after the window
+// library has registered its own exit handlers so that it runs first.
+void platform_exit_guard_install();
+// Ends the process with code; runs through the exit guard.
+[[noreturn]] void platform_exit(int code);
+
+// ---- X11 ---------------------------------------------------------------------
+
+// True when an X display can be opened.
+bool platform_display_available();
+// Called right after the window library created its window with the GL
+// context current: returns the native window id and installs the hooks that
+// the window library does not offer (close request, later keys and mouse).
+uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits);

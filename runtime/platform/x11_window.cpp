@@ -1,0 +1,61 @@
+// Hooks into the window library's event handling that its callbacks do not
+// offer. Xlib lets us install a converter for each wire event type; it runs as
+// each event is read, before the window library sees it. Inside a converter the
+// display lock is held, so the hooks only set atomics: any Xlib call there would
+// deadlock the window thread. Atoms are interned before the hooks go in.
+#include "platform.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <atomic>
+
+// Xlib's internal header declares this, but it also defines min/max macros
+// that break the C++ library, so the prototype is written out here.
+extern "C" {
+typedef Bool (*WireToEventProc)(Display*, XEvent*, xEvent*);
+WireToEventProc XESetWireToEvent(Display*, int, WireToEventProc);
+}
+
+namespace {
+
+struct WindowHooks {
+    Atom wm_protocols = 0;
+    Atom wm_delete_window = 0;
+    WireToEventProc next_client_message = nullptr;
+    std::atomic<uint32_t>* close_bits = nullptr;
+};
+WindowHooks hooks;
+
+Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
+    Bool keep = hooks.next_client_message(display, event, wire);
+    if (keep && event->xclient.message_type == hooks.wm_protocols &&
+        Atom(event->xclient.data.l[0]) == hooks.wm_delete_window) {
+        // The close button only asks the runtime to shut down; the window
+        // stays until the process ends.
+        hooks.close_bits->fetch_or(1u);
+        return False;
+    }
+    return keep;
+}
+
+}  // namespace
+
+bool platform_display_available() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits) {
+    Display* display = glXGetCurrentDisplay();
+    GLXDrawable window = glXGetCurrentDrawable();
+    if (!display) return uint64_t(window);
+    hooks.close_bits = &close_request_bits;
+    hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    hooks.next_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
+    return uint64_t(window);
+}

@@ -1,0 +1,3 @@
+#include "runtime/core/handle_list.h"
+
+#include <gtest/gtest.h>
