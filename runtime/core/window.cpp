@@ -7,8 +7,10 @@
 #include "runtime/platform/platform.h"
 #include "startup_steps.h"
 
-#include <GL/freeglut.h>
+// The extension loader must come before any other GL header.
 #include <GL/glew.h>
+
+#include <GL/freeglut.h>
 
 #include <cstdio>
 
