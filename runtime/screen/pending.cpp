@@ -1,8 +1,6 @@
-// Named calls of the screen subsystem that have not been built yet.
-#include "runtime/core/startup_steps.h"
+// Named calls of the screen subsystem whose work belongs to another area.
+#include "image_ops.h"
 
-void font_table_init() {}
-void image_table_init() {}
-void fonts_palettes_load() {}
-void screen_startup_mode() {}
-void startup_images_create() {}
+// A 32-bit image copied to mode 33 becomes a hardware image of the display
+// pipeline; until that lands there is none, and the copy fails with -1.
+int32_t hardware_image_from_image(const ImageRecord&) { return -1; }
