@@ -1,10 +1,6 @@
-// Named calls of the strings subsystem that have not been built yet.
-#include "runtime/core/startup_steps.h"
+// Named calls of the strings and numbers subsystem that wait for another one.
+#include "random_clock.h"
 
-void string_storage_init() {}
-RtString* string_permanent_copy(const char*, int32_t) { return nullptr; }
-RtString* string_temporary_copy(const char*, int32_t) { return nullptr; }
-RtString* string_empty_permanent() { return nullptr; }
-uint32_t string_low_area_top() { return 0; }
-void string_low_area_set_top(uint32_t) {}
-uint32_t string_temporary_count() { return 0; }
+// Needs the print operation and the keyboard line input: print
+// "Random-number seed (-32768 to 32767)? " and read one 16-bit integer.
+int32_t random_seed_prompt() { return 0; }
