@@ -37,12 +37,14 @@ void window_create_and_run(int argc, char** argv) {
     platform_exit_guard_install();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
     glutInitWindowSize(640, 400);
-    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform_exit(1);
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
+        platform_exit(1);
+    }
     glutCreateWindow("Untitled");
     runtime_flags.window_handle.store(platform_window_hooks_install(runtime_flags.close_requested));
     runtime_flags.window_created.store(1);
-
     GLenum glew = glewInit();
+
     if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     if (glewIsSupported("GL_EXT_framebuffer_object")) renderer_set_framebuffer_objects(true);
 

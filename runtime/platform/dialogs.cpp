@@ -1,21 +1,36 @@
 // Message boxes as real desktop dialogs (SDL2), with a scripted stand-in for
-// tests. SDL draws its box in a child process and needs no SDL_Init, so a box
-// can be opened from any thread while the window library's loop runs.
+// tests.
+//
+// SDL draws its box in a forked child. Forked from this multi-threaded process
+// (the window library, the GL driver and three threads of ours busy with X),
+// that child can inherit locks held mid-call and wait for ever. So the box is
+// shown by a fresh copy of this executable, started for that one purpose: the
+// request goes down a pipe, the answer comes back up another.
 #include "platform.h"
 #include "test_seams.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
+constexpr const char* child_marker = "RUNTIME_DIALOG_CHILD=1";
+
 std::mutex responder_mutex;
 std::function<int(const DialogCall&)> responder;
-
-// One real box at a time: SDL's message box keeps global state.
-std::mutex box_mutex;
 
 int show_with_sdl(const char* text, const char* caption, uint32_t style) {
     const bool yes_no = (style & 0xF) == MB_YESNO;
@@ -31,29 +46,121 @@ int show_with_sdl(const char* text, const char* caption, uint32_t style) {
     }
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.window = nullptr;
-    data.title = caption ? caption : "";
-    data.message = text ? text : "";
+    data.title = caption;
+    data.message = text;
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;
-    std::lock_guard<std::mutex> lock(box_mutex);
     if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
     // Closing the box without a button counts as the Escape choice.
     if (pressed < 0) pressed = yes_no ? IDNO : IDOK;
     return pressed;
 }
 
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool write_text(int fd, const char* text) {
+    uint32_t length = uint32_t(strlen(text));
+    return write_all(fd, &length, sizeof length) && write_all(fd, text, length);
+}
+
+bool read_text(int fd, std::string& text) {
+    uint32_t length = 0;
+    if (!read_all(fd, &length, sizeof length) || length > (1u << 24)) return false;
+    text.resize(length);
+    return read_all(fd, text.data(), length);
+}
+
+// The dialog process: reads one request from standard input, shows the box,
+// writes the button number to standard output, and ends.
+__attribute__((constructor)) void dialog_process_entry() {
+    const char* marker = getenv("RUNTIME_DIALOG_CHILD");
+    if (!marker || strcmp(marker, "1") != 0) return;
+    uint32_t style = 0;
+    std::string caption, text;
+    int answer = 0;
+    if (read_all(0, &style, sizeof style) && read_text(0, caption) && read_text(0, text))
+        answer = show_with_sdl(text.c_str(), caption.c_str(), style);
+    write_all(1, &answer, sizeof answer);
+    _exit(0);
+}
+
+int show_in_dialog_process(const char* text, const char* caption, uint32_t style) {
+    int request[2], reply[2];
+    if (pipe2(request, O_CLOEXEC) != 0) return 0;
+    if (pipe2(reply, O_CLOEXEC) != 0) {
+        close(request[0]);
+        close(request[1]);
+        return 0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, request[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, reply[1], 1);
+
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (strncmp(*e, "RUNTIME_DIALOG_CHILD=", 21) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(child_marker));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(request[0]);
+    close(reply[1]);
+    int answer = 0;
+    if (spawned == 0) {
+        if (write_all(request[1], &style, sizeof style) && write_text(request[1], caption) &&
+            write_text(request[1], text)) {
+            close(request[1]);
+            request[1] = -1;
+            if (!read_all(reply[0], &answer, sizeof answer)) answer = 0;
+        }
+        int status;
+        while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+        }
+    }
+    if (request[1] >= 0) close(request[1]);
+    close(reply[0]);
+    return answer;
+}
+
 }  // namespace
 
 int platform_message_box(uint64_t, const char* text, const char* caption, uint32_t style) {
+    text = text ? text : "";
+    caption = caption ? caption : "";
     {
         std::lock_guard<std::mutex> lock(responder_mutex);
-        if (responder) return responder(DialogCall{text ? text : "", caption ? caption : "", style});
+        if (responder) return responder(DialogCall{text, caption, style});
     }
-    int answer = show_with_sdl(text, caption, style);
-    if (answer == 0) {
-        fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    int answer = show_in_dialog_process(text, caption, style);
+    if (answer != IDOK && answer != IDYES && answer != IDNO) {
+        answer = 0;
+        fprintf(stderr, "%s: %s\n", caption, text);
         fflush(stderr);
     }
     return answer;

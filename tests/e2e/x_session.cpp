@@ -1,0 +1,280 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string temp_path(const char* tag) {
+    char buf[] = "/tmp/e2e-XXXXXX";
+    int fd = mkstemp(buf);
+    if (fd >= 0) close(fd);
+    return std::string(buf) + "." + tag;
+}
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+    std::vector<char*> out;
+    for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+std::string window_title(Display* d, Window w) {
+    Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (!title.empty()) return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+void collect(Display* d, Window w, std::vector<std::pair<Window, std::string>>& out) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i) {
+        std::string title = window_title(d, children[i]);
+        if (!title.empty()) out.emplace_back(children[i], title);
+        collect(d, children[i], out);
+    }
+    if (children) XFree(children);
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+XSession::XSession(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (fds[0] != 3) close(fds[0]);
+        dup2(fds[1], 3);
+        if (fds[1] != 3) close(fds[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten", "tcp", "-noreset",
+               "+extension", "GLX", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    server_ = pid;
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    for (int i = 0; i < 100 && !display_; ++i) {
+        display_ = XOpenDisplay(name_.c_str());
+        if (!display_) pause_ms(50);
+    }
+    XSetErrorHandler(ignore_x_errors);
+}
+
+XSession::~XSession() {
+    if (display_) XCloseDisplay(display_);
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        int status;
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(server_, &status, WNOHANG) == server_) return;
+            pause_ms(20);
+        }
+        kill(server_, SIGKILL);
+        waitpid(server_, &status, 0);
+    }
+}
+
+int XSession::run(const std::vector<std::string>& argv) const {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", name_.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::vector<char*> args = c_argv(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+std::string program_path(const std::string& name) { return std::string(PROGRAMS_DIR) + "/" + name; }
+
+ProgramProcess::ProgramProcess(const XSession& session, const std::string& program,
+                               const std::vector<std::string>& args) {
+    start(&session.name(), program, args);
+}
+
+ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& args) {
+    start(nullptr, program, args);
+}
+
+void ProgramProcess::start(const std::string* display, const std::string& program,
+                           const std::vector<std::string>& args) {
+    out_path_ = temp_path("out");
+    err_path_ = temp_path("err");
+    std::vector<std::string> argv{program_path(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        if (display)
+            setenv("DISPLAY", display->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> a = c_argv(argv);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    if (pid_ > 0) setpgid(pid_, pid_);
+}
+
+ProgramProcess::~ProgramProcess() {
+    if (pid_ > 0) {
+        kill(-pid_, SIGKILL);
+        if (!ended_) waitpid(pid_, &status_, 0);
+    }
+    unlink(out_path_.c_str());
+    unlink(err_path_.c_str());
+}
+
+bool ProgramProcess::running() {
+    if (ended_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
+}
+
+int ProgramProcess::wait_exit(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        pause_ms(5);
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
+}
+
+std::string ProgramProcess::stderr_text() const { return read_file(err_path_); }
+std::string ProgramProcess::stdout_text() const { return read_file(out_path_); }
+
+std::vector<std::pair<Window, std::string>> list_windows(const XSession& session) {
+    std::vector<std::pair<Window, std::string>> out;
+    collect(session.display(), DefaultRootWindow(session.display()), out);
+    return out;
+}
+
+Window find_window(const XSession& session, const std::string& title, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        for (auto& [w, t] : list_windows(session)) {
+            XWindowAttributes a;
+            if (t == title && XGetWindowAttributes(session.display(), w, &a) && a.map_state == IsViewable) return w;
+        }
+        pause_ms(20);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+bool window_exists(const XSession& session, Window window) {
+    XWindowAttributes a;
+    XSync(session.display(), False);
+    return XGetWindowAttributes(session.display(), window, &a) != 0;
+}
+
+WindowGeometry window_geometry(const XSession& session, Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(session.display(), window, &a);
+    return {a.width, a.height};
+}
+
+void send_wm_delete(const XSession& session, Window window) {
+    Display* d = session.display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+void press_key(const XSession& session, Window window, const std::string& key) {
+    std::string id = std::to_string(window);
+    session.run({"xdotool", "windowfocus", "--sync", id});
+    session.run({"xdotool", "key", "--clearmodifiers", key});
+}
+
+Screenshot screenshot(const XSession& session, Window window) {
+    Screenshot shot;
+    WindowGeometry g = window_geometry(session, window);
+    if (g.width <= 0 || g.height <= 0) return shot;
+    XImage* image =
+        XGetImage(session.display(), window, 0, 0, unsigned(g.width), unsigned(g.height), AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = g.width;
+    shot.height = g.height;
+    shot.pixels.resize(size_t(g.width) * g.height);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) shot.pixels[size_t(y) * g.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return shot;
+}
+
+void write_ppm(const Screenshot& shot, const std::string& path) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
+    for (uint32_t p : shot.pixels) {
+        unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+        fwrite(rgb, 1, 3, f);
+    }
+    fclose(f);
+}

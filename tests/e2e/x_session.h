@@ -1,0 +1,89 @@
+// End-to-end test support: a private X server, programs started in their own
+// process group, window look-up, window-manager requests, key presses and
+// screenshots of a window's own pixels.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An Xvfb on a display number it picks itself; stopped on destruction.
+class XSession {
+public:
+    explicit XSession(int width = 1280, int height = 1024);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    const std::string& name() const { return name_; }  // ":N"
+    Display* display() const { return display_; }
+
+    // Runs a command (argv form) with this DISPLAY and waits; returns its exit code.
+    int run(const std::vector<std::string>& argv) const;
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// A program of ours, in its own process group so that everything it starts
+// (its dialogs run in a child) ends with it.
+class ProgramProcess {
+public:
+    ProgramProcess(const XSession& session, const std::string& program, const std::vector<std::string>& args = {});
+    // Without any display at all.
+    explicit ProgramProcess(const std::string& program, const std::vector<std::string>& args = {});
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // The exit code once the process ended within timeout_ms; -1 when it is
+    // still running then, -2 when a signal ended it.
+    int wait_exit(int timeout_ms);
+    bool running();
+    pid_t pid() const { return pid_; }
+    std::string stderr_text() const;
+    std::string stdout_text() const;
+
+private:
+    void start(const std::string* display, const std::string& program, const std::vector<std::string>& args);
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+    std::string out_path_, err_path_;
+};
+
+std::string program_path(const std::string& name);
+
+// The first top-level window whose title is title, waiting up to timeout_ms; 0 if none.
+Window find_window(const XSession& session, const std::string& title, int timeout_ms);
+// Titles of every window below the root (WM_NAME or _NET_WM_NAME).
+std::vector<std::pair<Window, std::string>> list_windows(const XSession& session);
+bool window_exists(const XSession& session, Window window);
+struct WindowGeometry {
+    int width = 0, height = 0;
+};
+WindowGeometry window_geometry(const XSession& session, Window window);
+
+// What a window manager sends when the close button is used.
+void send_wm_delete(const XSession& session, Window window);
+// Gives the window the keyboard focus and presses a key given by its X key
+// name (xdotool key syntax, e.g. "Return", "Escape", "a").
+void press_key(const XSession& session, Window window, const std::string& key);
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+Screenshot screenshot(const XSession& session, Window window);
+// Writes a screenshot as a binary PPM, for a person to look at when a test fails.
+void write_ppm(const Screenshot& shot, const std::string& path);
+
+// Sleeps for ms milliseconds.
+void pause_ms(int ms);
