@@ -25,6 +25,7 @@ inline void screen_fresh() {
     fonts_palettes_load();
     console_init();
     screen_startup_mode();
+    startup_images_create();
 }
 
 class ScreenTest : public ::testing::Test {

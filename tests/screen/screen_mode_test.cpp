@@ -100,6 +100,15 @@ TEST_F(ScreenMode, StartupScreenIsEightTextPagesInTextMemory) {
         EXPECT_FALSE(page->flags & image_owns_pixels);
         EXPECT_TRUE(page->flags & image_owns_palette);
     }
+    // Then the two 32-bit start-up images take the next numbers.
+    const ImageRecord& small = *image_record(screen_page_number(7) + 1);
+    const ImageRecord& large = *image_record(screen_page_number(7) + 2);
+    EXPECT_EQ(small.mode, 32);
+    EXPECT_EQ(small.width, 16);
+    EXPECT_EQ(large.width, 32);
+    EXPECT_EQ(large.height, 32);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(large.pixels)[0] >> 24, 0xFFu);
+    EXPECT_NE(MixTable, nullptr);
     for (int i = 0; i < 65536; i += 2) {
         ASSERT_EQ(emulated_memory()[0xB8000 + i], 0x20);
         ASSERT_EQ(emulated_memory()[0xB8000 + i + 1], 0x07);
