@@ -49,19 +49,19 @@ void image_reset_keeping_colours(int32_t number) {
     r.draw_colour = draw_colour;
 }
 
-// The font that divides a graphics image of mode 1 to 13 into the grid, or 0.
+// The font whose cells divide a graphics image of mode 1 to 13 into the
+// grid (whole cells, as 350 pixels make 43 rows of 8), or 0.
 int32_t graphics_font_for(const ImageRecord& r, int32_t columns, int32_t rows, bool columns_given, bool rows_given) {
     int32_t tall = 0;  // the taller font the mode allows besides 8
     if (r.mode == 9 || r.mode == 10) tall = 14;
     if (r.mode == 11 || r.mode == 12) tall = 16;
-    if (columns_given && int64_t(r.width) != 8 * int64_t(columns)) return 0;
+    if (columns_given && r.width / 8 != columns) return 0;
     if (!rows_given) {
         const bool taller = font_table.height[std::clamp(r.font, 0, font_table_size - 1)] > 8;
-        if (!taller) return 8;
-        return tall;
+        return taller ? tall : 8;
     }
-    if (int64_t(r.height) == 8 * int64_t(rows)) return 8;
-    if (tall && int64_t(r.height) == int64_t(tall) * rows) return tall;
+    if (r.height / 8 == rows) return 8;
+    if (tall && r.height / tall == rows) return tall;
     return 0;
 }
 

@@ -40,8 +40,8 @@ TEST_F(Pixels, CoordinatesRoundHalfToEvenAndClipToTheImage) {
         int drawn_x;  // -1: nothing drawn
     };
     const Case cases[] = {
-        {639.5f, 0, -1}, {638.5f, 0, 638}, {-0.4f, 0, 0}, {-0.6f, 0, -1}, {2.5f, 0, 2}, {3.5f, 0, 4},
-        {0, 349.5f, -1}, {1e30f, 0, -1},  {-1e30f, 0, -1}, {639.4f, 0, 639},
+        {639.5f, 0, -1}, {638.5f, 0, 638}, {-0.4f, 0, 0},  {-0.6f, 0, -1},  {2.5f, 0, 2},
+        {3.5f, 0, 4},    {0, 349.5f, -1},  {1e30f, 0, -1}, {-1e30f, 0, -1}, {639.4f, 0, 639},
     };
     for (const Case& c : cases) {
         memset(dest().pixels, 0, 640 * 350);
@@ -115,9 +115,9 @@ TEST_F(Pixels, BlendTablesHoldTheirDefinedValues) {
     struct AlphaCase {
         int a1, a2, value;
     };
-    for (const AlphaCase& c : {AlphaCase{0, 0, 0}, AlphaCase{0, 77, 77}, AlphaCase{255, 3, 255},
-                               AlphaCase{127, 127, 191}, AlphaCase{128, 128, 192}, AlphaCase{100, 200, 222},
-                               AlphaCase{128, 0, 128}})
+    for (const AlphaCase& c :
+         {AlphaCase{0, 0, 0}, AlphaCase{0, 77, 77}, AlphaCase{255, 3, 255}, AlphaCase{127, 127, 191},
+          AlphaCase{128, 128, 192}, AlphaCase{100, 200, 222}, AlphaCase{128, 0, 128}})
         EXPECT_EQ(alpha(c.a1, c.a2), c.value) << c.a1 << " " << c.a2;
     for (int a1 = 0; a1 < 256; ++a1)
         for (int a2 = 0; a2 < a1; ++a2) ASSERT_EQ(alpha(a1, a2), alpha(a2, a1)) << a1 << " " << a2;
