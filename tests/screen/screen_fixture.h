@@ -51,6 +51,7 @@ protected:
         return s;
     }
 
+public:
     static uint16_t cell(const ImageRecord& r, int row, int column) {
         return reinterpret_cast<const uint16_t*>(r.pixels)[(row - 1) * r.width + (column - 1)];
     }
