@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit tests and the
+# end-to-end tests, which start their own X servers.
+#   tools/test.sh          the normal build
+#   tools/test.sh --asan   with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tools/test.sh --tsan   with ThreadSanitizer
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/setup.sh" --tests
+
+options=()
+build_dir=$root/build
+case "${1:-}" in
+  --asan) options+=(-DRUNTIME_ASAN=ON); build_dir=$root/build-asan ;;
+  --tsan) options+=(-DRUNTIME_TSAN=ON); build_dir=$root/build-tsan ;;
+  "") ;;
+  *) echo "usage: $0 [--asan|--tsan]" >&2; exit 2 ;;
+esac
+
+BUILD_DIR=$build_dir "$root/tools/build.sh" "${options[@]}"
+# The frame producer reads screens while the program draws them, by design;
+# the suppressions name exactly those reads.
+if [ -f "$root/tests/tsan.supp" ]; then
+  export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
+fi
+export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
+cd "$build_dir"
+ctest --output-on-failure --timeout 600
