@@ -11,7 +11,7 @@ build_packages=(
   fonts-pc libfreetype-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   libgl1-mesa-dri
 )
