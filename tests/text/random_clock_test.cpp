@@ -1,0 +1,201 @@
+// The generator's sequence, the tick-quantised clock on a settable clock,
+// rounding, and waits that end on time, on a key or on a stop.
+#include "runtime/text/random_clock.h"
+#include "runtime/core/error.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/runtime.h"
+#include "runtime/platform/test_seams.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+class RandomClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        random_state_reset();
+        PendingError.store(0);
+        runtime_flags.event_flag.store(0);
+        runtime_flags.key_activity.store(0);
+        runtime_flags.stop_requested.store(0);
+        platform_test_set_clock_ms(1000);
+        clock_ms_at_start = 1000;
+        day_ms_at_start = 0;
+    }
+    void TearDown() override {
+        platform_test_clear_clock();
+        PendingError.store(0);
+        runtime_flags.event_flag.store(0);
+        runtime_flags.stop_requested.store(0);
+        runtime_flags.events_suppressed.store(0);
+    }
+};
+
+TEST_F(RandomClock, TheSequenceStartsWhereItShouldAndRepeatsOnRequest) {
+    EXPECT_EQ(random_next(0, true), 327680.0f / 16777216);  // no advance
+    const float first = random_next(0, false);
+    EXPECT_EQ(first, 11837123.0f / 16777216);
+    EXPECT_EQ(random_next(0, true), first);
+    EXPECT_EQ(random_next(1, true), float((11837123u * 16598013u + 12820163u) & 0xFFFFFF) / 16777216);
+    const float restarted = random_next(-1, true);
+    random_next(1, true);
+    EXPECT_EQ(random_next(-1, true), restarted);
+    // -1 is 0xBF800000: the state 0x800000 + 0xBF, then one step.
+    EXPECT_EQ(random_state_get(), ((0x8000BFu * 16598013u + 12820163u) & 0xFFFFFF));
+    // Not a number advances like any non-zero argument.
+    const uint32_t before = random_state_get();
+    random_next(std::nanf(""), true);
+    EXPECT_EQ(random_state_get(), (before * 16598013u + 12820163u) & 0xFFFFFF);
+    for (int i = 0; i < 1000; ++i) {
+        const float r = random_next(1, true);
+        ASSERT_TRUE(r >= 0 && r < 1);
+    }
+}
+
+TEST_F(RandomClock, SeedingChangesOnlyTheMiddleSixteenBits) {
+    const double value = 36000.0546875;
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    const uint32_t h = uint32_t(bits >> 32);
+    const uint32_t seed = (h ^ (h >> 16)) & 65535;
+
+    random_next(1, true);
+    const uint32_t low = random_state_get() & 255;
+    random_seed(value, 1);
+    EXPECT_EQ(random_state_get(), seed << 8 | low);
+    random_seed(value, 3);
+    EXPECT_EQ(random_state_get(), seed << 8 | (327680u & 255));
+    // The same seed gives the same sequence.
+    const float a = random_next(1, true);
+    random_seed(value, 3);
+    EXPECT_EQ(random_next(1, true), a);
+}
+
+TEST_F(RandomClock, ClockCountsFromTheStartBaseInTicks) {
+    day_ms_at_start = 36000000;  // start-up at 10:00:00
+    platform_test_set_clock_ms(1000 + 30);
+    EXPECT_EQ(clock_seconds(0, false), double(float(655201 / 18.2)));
+    EXPECT_NEAR(clock_seconds(0, false), 36000.055, 0.001);
+    EXPECT_DOUBLE_EQ(clock_seconds(0.001, true), 36000.03);
+    EXPECT_DOUBLE_EQ(clock_seconds(0.5, true), 36000.0);
+    // Midnight wraps to zero.
+    day_ms_at_start = 86400000 - 10;
+    platform_test_set_clock_ms(1000 + 20);
+    EXPECT_DOUBLE_EQ(clock_seconds(0.001, true), 0.01);
+}
+
+TEST_F(RandomClock, AnAccuracyNotAboveZeroIsError5) {
+    for (double bad : {0.0, -1.0, std::nan("")}) {
+        PendingError.store(0);
+        EXPECT_EQ(clock_seconds(bad, true), 0);
+        EXPECT_EQ(PendingError.load(), 5u);
+    }
+}
+
+TEST_F(RandomClock, NothingHappensWhileAnErrorIsPending) {
+    PendingError.store(52);
+    EXPECT_EQ(random_next(1, true), 0);
+    EXPECT_EQ(random_state_get(), 327680u);
+    random_seed(1234.5, 1);
+    EXPECT_EQ(random_state_get(), 327680u);
+    EXPECT_EQ(clock_seconds(1, true), 0);
+    EXPECT_EQ(PendingError.load(), 52u);
+    runtime_flags.key_activity.store(1);
+    wait_seconds(0, false);  // would wait for a key; returns at once
+    EXPECT_EQ(runtime_flags.key_activity.load(), 1);
+}
+
+TEST(Rounding, TiesGoToEvenAndBit63StandsFor2To63) {
+    const struct {
+        double x;
+        int64_t expected;
+    } cases[] = {
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {0.5, 0},
+        {1.5, 2},
+        {2.4999999, 2},
+        {-0.7, -1},
+        {9007199254740993.0, 9007199254740992},
+        {-9223372036854775808.0, INT64_MIN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(round_to_int64(c.x), c.expected) << c.x;
+    EXPECT_EQ(uint64_t(round_to_int64(9223372036854775808.0 + 4096)), (1ull << 63) + 4096);
+    EXPECT_EQ(uint64_t(round_to_int64(18446744073709549568.0)), 18446744073709549568ull);
+}
+
+// ---- waits ----------------------------------------------------------------------------------
+
+// Runs a wait on its own thread and reports when it has returned.
+struct WaitRun {
+    std::atomic<bool> done{false};
+    std::thread thread;
+    WaitRun(double seconds, bool given) {
+        thread = std::thread([this, seconds, given] {
+            wait_seconds(seconds, given);
+            done.store(true);
+        });
+    }
+    bool finishes_within(int ms) {
+        for (int i = 0; i < ms && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done.load();
+    }
+    ~WaitRun() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TEST_F(RandomClock, ATimedWaitEndsWhenTheClockReachesItsTarget) {
+    WaitRun run(2, true);
+    EXPECT_FALSE(run.finishes_within(100));
+    platform_test_set_clock_ms(1000 + 1500);
+    EXPECT_FALSE(run.finishes_within(100));
+    platform_test_set_clock_ms(1000 + 1995);  // 5 ms left: one short sleep, then done
+    EXPECT_TRUE(run.finishes_within(1000));
+}
+
+TEST_F(RandomClock, AWaitEndsAtAKeyPress) {
+    for (bool given : {false, true}) {
+        runtime_flags.key_activity.store(1);  // an earlier key does not count
+        WaitRun run(given ? 100 : 0, given);
+        EXPECT_FALSE(run.finishes_within(100));
+        runtime_flags.key_activity.store(1);
+        EXPECT_TRUE(run.finishes_within(1000));
+    }
+}
+
+TEST_F(RandomClock, AWaitEndsWhenTheProgramIsToStop) {
+    // With events suppressed the event check does not park this thread, so
+    // the wait's own test of the stop flag is what ends it.
+    runtime_flags.events_suppressed.store(1);
+    WaitRun run(0, false);
+    EXPECT_FALSE(run.finishes_within(100));
+    runtime_flags.stop_requested.store(1);
+    EXPECT_TRUE(run.finishes_within(1000));
+}
+
+TEST_F(RandomClock, AWaitRunsTheEventCheckAndReportsErrorsAsItGoes) {
+    int answered = 0;
+    platform_test_set_dialog_responder([&](const DialogCall& call) {
+        ++answered;
+        EXPECT_EQ(call.caption, "Unhandled Error #258");
+        runtime_flags.key_activity.store(1);
+        return 6;  // Yes: go on
+    });
+    WaitRun run(0, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    error_raise(258);
+    EXPECT_TRUE(run.finishes_within(1000));
+    platform_test_set_dialog_responder({});
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(PendingError.load(), 0u);
+}
+
+}  // namespace
