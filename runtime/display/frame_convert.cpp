@@ -1,0 +1,66 @@
+// The producer's byte work: the shared reads of the display image and the
+// palette conversion of indexed pixels.
+#include "frames.h"
+
+#include <immintrin.h>
+#include <cstring>
+
+__attribute__((noinline)) bool screen_shared_access(void* to, const void* from, uint64_t bytes, bool compare) {
+    if (compare) return memcmp(to, from, bytes) != 0;
+    memcpy(to, from, bytes);
+    return true;
+}
+
+namespace {
+
+void convert_scalar(uint32_t* out, const uint8_t* in, uint64_t count, const uint32_t* palette) {
+    for (uint64_t i = 0; i < count; ++i) out[i] = palette[in[i]];
+}
+
+// Sixteen pixels at a time: the first 16 palette words split into four byte
+// planes, each looked up with one shuffle, then woven back into words. Blocks
+// with an index above 15 fall back to the plain look-up, so the result is
+// always palette[index].
+__attribute__((target("ssse3"))) void convert_ssse3(uint32_t* out, const uint8_t* in, uint64_t count,
+                                                    const uint32_t* palette) {
+    alignas(16) uint8_t planes[4][16];
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 4; ++c) planes[c][i] = uint8_t(palette[i] >> (8 * c));
+    const __m128i plane_b = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[0]));
+    const __m128i plane_g = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1]));
+    const __m128i plane_r = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]));
+    const __m128i plane_a = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[3]));
+    const __m128i high_nibbles = _mm_set1_epi8(char(0xF0));
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, high_nibbles), zero)) != 0xFFFF) {
+            convert_scalar(out + i, in + i, 16, palette);
+            continue;
+        }
+        const __m128i b = _mm_shuffle_epi8(plane_b, x);
+        const __m128i g = _mm_shuffle_epi8(plane_g, x);
+        const __m128i r = _mm_shuffle_epi8(plane_r, x);
+        const __m128i a = _mm_shuffle_epi8(plane_a, x);
+        const __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+        const __m128i ra_lo = _mm_unpacklo_epi8(r, a), ra_hi = _mm_unpackhi_epi8(r, a);
+        __m128i* o = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(bg_lo, ra_lo));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bg_lo, ra_lo));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bg_hi, ra_hi));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
+    }
+    convert_scalar(out + i, in + i, count - i, palette);
+}
+
+const bool have_ssse3 = __builtin_cpu_supports("ssse3");
+
+}  // namespace
+
+void frame_convert_indexed(uint32_t* out, const uint8_t* in, uint64_t count, const uint32_t* palette) {
+    if (have_ssse3)
+        convert_ssse3(out, in, count, palette);
+    else
+        convert_scalar(out, in, count, palette);
+}

@@ -1,0 +1,102 @@
+// Hardware images (textures addressed by handles), the cached GL state and
+// vertex batch they are drawn with, and the queue of drawing commands the
+// renderer replays. GL work happens on the window thread only; other threads
+// may add and release images (the list has both locks) and queue commands.
+#pragma once
+
+#include <cstdint>
+
+struct HandleList;
+
+struct HardwareImage {
+    int32_t width = 0, height = 0;
+    uint32_t texture = 0;        // 0 until uploaded
+    uint32_t framebuffer = 0;    // made when the image first becomes a target
+    uint32_t depth_texture = 0;  // for three-dimensional drawing into it
+    int32_t reserved_a = 0, reserved_b = 0;
+    uint32_t* pending_pixels = nullptr;  // waiting for a deferred upload
+    int32_t reserved_c = 0, reserved_d = 1;
+    int32_t valid = 1;
+    int32_t mag_filter = -1, min_filter = -1, wrap = -1;  // -1 unknown
+    int32_t storage = 0;                                  // 0 exact, 1 padded to powers of two, 2 mipmaps
+    int32_t target_word = 0;
+    int32_t stored_width = 0, stored_height = 0;
+};
+
+constexpr uint32_t hardware_defer_upload = 1;  // keep the pixels, upload at first use
+constexpr uint32_t hardware_keep_copy = 2;     // with the above: copy them, the caller keeps its buffer
+
+// Command kinds.
+constexpr int32_t command_draw = 1;  // draw an image rectangle
+constexpr int32_t command_free = 3;  // free an image
+
+struct HardwareCommand {
+    uint64_t frame_number = 0;
+    int32_t next = 0;  // handle of the next command; 0 at the end
+    int32_t kind = 0;
+    int32_t cancelled = 0;
+    int32_t source = 0;
+    int32_t destination = 0;  // > 0 an image; 0 the first layer, -1 the second
+    int32_t dst_x0 = 0, dst_y0 = 0, dst_x1 = 0, dst_y1 = 0;
+    int32_t src_x0 = 0, src_y0 = 0, src_x1 = 0, src_y1 = 0;
+    int32_t blend = 0, smooth = 0;
+    int32_t done = 0;
+};
+
+// ---- the lists ------------------------------------------------------------------
+void hardware_lists_create();  // both lists empty (start-up, and tests)
+HandleList* hardware_image_list();
+HandleList* hardware_command_list();
+HardwareImage* hardware_image(int32_t handle);  // null for an unknown handle
+void renderer_set_framebuffer_objects(bool available);
+bool renderer_framebuffer_objects();
+
+// ---- images (GL work on the window thread, except deferred creation) --------------
+int32_t new_hardware_img(int32_t width, int32_t height, uint32_t* pixels, uint32_t flags);
+void free_hardware_img(int32_t handle);
+// Uploads an image's deferred pixels now (window thread).
+void hardware_image_upload_pending(HardwareImage& image);
+// Draws a source rectangle of an image into the window (target 0, frame pixels
+// through the viewport) or into another image (its pixels); corners inclusive.
+void draw_hardware_img(int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t image, int32_t target, int32_t sx0,
+                       int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth);
+// The texture coordinates of a source edge pair on an axis of `size` texels.
+void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to);
+// The first power of two at or above n.
+int32_t power_of_two_above(int32_t n);
+// Pads w x h pixels into a pw x ph buffer: the last column and row repeated
+// once into the padding (the corner too); the rest of the padding is left.
+void hardware_pad(const uint32_t* pixels, int32_t w, int32_t h, uint32_t* out, int32_t pw, int32_t ph);
+
+// ---- cached GL state and the vertex batch -------------------------------------
+void render_cache_reset();
+void render_flush();
+void render_set_target(int32_t target);  // 0 the window, otherwise an image
+void render_bind_texture(int32_t handle);
+void render_set_mode(int32_t mode);  // 0 none, 1 two-dimensional, 2 three-dimensional, 3 reset
+void render_set_blend(int32_t on);
+void render_set_depth(int32_t mode);
+void render_set_cull(int32_t mode);
+int32_t render_current_mode();
+void render_bind_texture_forget();          // the next bind binds again
+void render_forget_handle(int32_t handle);  // an image went away: forget it as target or texture
+// The window size the projection is set up for.
+void render_set_window_size(int32_t width, int32_t height);
+// Vertices in the batch (tests and benchmarks).
+int32_t render_batch_vertices();
+const float* render_batch_positions();
+const float* render_batch_texcoords();
+
+// ---- the command queue ------------------------------------------------------------
+// Queues a draw of an image rectangle or a free of an image for the frame the
+// producer reserves next; the renderer replays it when it shows that frame.
+// Returns the command's handle, 0 on failure.
+int32_t hardware_queue_draw(int32_t image, int32_t destination, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1,
+                            int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth);
+int32_t hardware_queue_free(int32_t image);
+void hardware_commands_queue_reset();  // an empty chain
+// Whether commands wait that no render has reached yet.
+bool hardware_commands_waiting();
+// Replays the queue in one hardware pass for the chosen frame; layer is 0 or
+// -1, first says whether this is the render's first hardware pass.
+void hardware_commands_replay(uint64_t chosen_number, int32_t layer, bool first);

@@ -1,0 +1,222 @@
+// The display callback: picks the newest ready frame, uploads it as a
+// hardware image, draws it and the hardware layers in their passes, and swaps
+// buffers only when something changed. Around it: the window-size policy that
+// snaps the window back to the frame, full-screen switching and the reshape
+// callback.
+#include "renderer.h"
+
+#include "frames.h"
+#include "hardware.h"
+#include "runtime/core/error.h"
+#include "runtime/core/flags.h"
+
+// The extension loader must come before any other GL header.
+#include <GL/glew.h>
+
+#include <GL/freeglut.h>
+
+std::atomic<int32_t> fullscreen_mode{0};
+std::atomic<int32_t> fullscreen_request{-1};
+std::atomic<int32_t> fullscreen_smooth{0};
+
+namespace {
+
+struct Size {
+    int32_t width = 640, height = 400;
+    bool operator==(const Size&) const = default;
+};
+
+struct RendererState {
+    Size window, previous_window, frame, desired, last_desired;
+    bool snap_to_frame = true;
+    bool reshape_pending = true;
+    bool redraw_on_reshape = false;
+    bool running = false;
+    uint64_t last_rendered_number = 0;
+    int32_t software_screen_hardware_frame = 0;
+    int32_t bar_image = 0;
+    ViewportMapping viewport;
+    bool update_in_place = false;
+    uint64_t swaps = 0;
+};
+
+RendererState rs;
+
+constexpr int32_t hardware_layer_positions[2] = {2, 4};
+
+void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
+    int32_t& image = rs.software_screen_hardware_frame;
+    HardwareImage* existing = hardware_image(image);
+    if (rs.update_in_place && existing && new_frame && existing->storage == 0 && existing->width == slot.width &&
+        existing->height == slot.height) {
+        render_bind_texture(image);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, slot.width, slot.height, GL_BGRA, GL_UNSIGNED_BYTE, slot.pixels);
+    } else {
+        if (existing && new_frame) {
+            free_hardware_img(image);
+            image = 0;
+        }
+        if (new_frame || !image) image = new_hardware_img(slot.width, slot.height, slot.pixels, 0);
+    }
+    if (image == 0) {
+        alert_text("Invalid software_screen_hardware_frame!!");
+        return;
+    }
+    const HardwareImage* made = hardware_image(image);
+    if (!made) {
+        alert_text("Invalid software_screen_hardware_frame!");
+        return;
+    }
+    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made->width - 1, made->height - 1,
+                      pass > 1, rs.viewport.smooth);
+    render_flush();
+}
+
+void bars_pass() {
+    const ViewportMapping& m = rs.viewport;
+    if (m.bars == 0) return;
+    if (!hardware_image(rs.bar_image)) {
+        uint32_t black = 0;
+        rs.bar_image = new_hardware_img(1, 1, &black, 0);
+    }
+    const int32_t fw = rs.frame.width, fh = rs.frame.height;
+    if (m.bars == 1) {
+        const int32_t before = int32_t(float(-m.x0) / m.sx - 1);
+        const int32_t after = int32_t(float(rs.window.width - 1 - m.x0) / m.sx + 1);
+        draw_hardware_img(before, 0, -1, fh - 1, rs.bar_image, 0, 0, 0, 0, 0, false, false);
+        draw_hardware_img(fw, 0, after, fh - 1, rs.bar_image, 0, 0, 0, 0, 0, false, false);
+    } else {
+        const int32_t before = int32_t(float(-m.y0) / m.sy - 1);
+        const int32_t after = int32_t(float(rs.window.height - 1 - m.y0) / m.sy + 1);
+        draw_hardware_img(0, before, fw - 1, -1, rs.bar_image, 0, 0, 0, 0, 0, false, false);
+        draw_hardware_img(0, fh, fw - 1, after, rs.bar_image, 0, 0, 0, 0, 0, false, false);
+    }
+    render_flush();
+}
+
+void window_size_policy() {
+    rs.desired = rs.frame;
+    const bool desired_changed = !(rs.desired == rs.last_desired);
+    rs.last_desired = rs.desired;
+    if (!(rs.window == rs.desired) && (rs.snap_to_frame || desired_changed)) {
+        glutReshapeWindow(rs.desired.width, rs.desired.height);
+        glutPostRedisplay();
+        rs.reshape_pending = true;
+    }
+}
+
+void fullscreen_switch() {
+    const int32_t request = fullscreen_request.load();
+    if (request == 0) {
+        if (fullscreen_mode.load() != 0) {
+            rs.reshape_pending = true;
+            glutReshapeWindow(rs.frame.width, rs.frame.height);
+            glutPostRedisplay();
+        }
+        fullscreen_mode.store(0);
+    } else {
+        if (fullscreen_mode.load() == 0) glutFullScreen();
+        fullscreen_mode.store(request);
+    }
+    fullscreen_request.store(-1);
+}
+
+}  // namespace
+
+void renderer_reset() {
+    rs = RendererState{};
+    fullscreen_mode.store(0);
+    fullscreen_request.store(-1);
+    fullscreen_smooth.store(0);
+}
+
+const ViewportMapping& renderer_viewport() { return rs.viewport; }
+void renderer_set_update_in_place(bool on) { rs.update_in_place = on; }
+uint64_t renderer_swap_count() { return rs.swaps; }
+
+int32_t frame_render_select(int32_t& displayed) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        displayed = -1;
+        for (int i = frame_slot_count - 1; i >= 0 && displayed < 0; --i)
+            if (frame_slots[i].state.load(std::memory_order_acquire) == frame_shown) displayed = i;
+        const uint64_t base = displayed >= 0 ? frame_slots[displayed].number.load(std::memory_order_relaxed) : 0;
+        int32_t chosen = -1;
+        uint64_t best = base;
+        for (int i = 0; i < frame_slot_count; ++i) {
+            if (frame_slots[i].state.load(std::memory_order_acquire) != frame_ready) continue;
+            const uint64_t n = frame_slots[i].number.load(std::memory_order_relaxed);
+            if (n > best) best = n, chosen = i;
+        }
+        if (chosen < 0) return displayed;
+        // The producer may recycle a ready slot at this very moment; then choose again.
+        if (!frame_slot_move(frame_slots[chosen], frame_ready, frame_shown)) continue;
+        for (int i = 0; i < frame_slot_count; ++i) {
+            if (i == chosen || frame_slots[i].number.load(std::memory_order_relaxed) >= best) continue;
+            if (!frame_slot_move(frame_slots[i], frame_shown, frame_free))
+                frame_slot_move(frame_slots[i], frame_ready, frame_free);
+        }
+        return chosen;
+    }
+    return displayed;
+}
+
+bool frame_render_due(int32_t chosen, int32_t displayed) {
+    // The producer publishes a new number after every pass, also when it made
+    // no frame. That matters only to queued hardware commands: without any,
+    // drawing the same frame again would cost a full redraw and swap about 30
+    // times a second for a screen that does not change.
+    const bool number_moved = last_completed_number.load(std::memory_order_acquire) != rs.last_rendered_number;
+    return (number_moved && hardware_commands_waiting()) || chosen != displayed || fullscreen_request.load() != -1 ||
+           rs.redraw_on_reshape;
+}
+
+void frame_render() {
+    if (rs.running) return;
+    rs.running = true;
+    int32_t displayed = -1;
+    const int32_t chosen = frame_render_select(displayed);
+    if (chosen < 0 || !frame_render_due(chosen, displayed)) {
+        rs.running = false;
+        return;
+    }
+    const SoftwareFrame& slot = frame_slots[chosen];
+    const uint64_t chosen_number = slot.number.load(std::memory_order_relaxed);
+    rs.frame = {slot.width, slot.height};
+    rs.redraw_on_reshape = false;
+    if (fullscreen_mode.load() == 0 && fullscreen_request.load() == -1) window_size_policy();
+    if (!rs.reshape_pending && fullscreen_request.load() != -1) fullscreen_switch();
+    rs.viewport = viewport_compute(fullscreen_mode.load(), fullscreen_smooth.load() != 0, rs.window.width,
+                                   rs.window.height, rs.frame.width, rs.frame.height);
+    render_set_window_size(rs.window.width, rs.window.height);
+
+    const int32_t software_position = software_layer_position.load();
+    bool first_hardware_pass = true;
+    for (int32_t pass = 0; pass <= 5; ++pass) {
+        if (pass == 0) {
+            render_set_target(0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (pass != 0 && pass == software_position) software_pass(pass, slot, chosen != displayed);
+        for (int layer = 0; layer < 2; ++layer) {
+            if (pass != hardware_layer_positions[layer]) continue;
+            hardware_commands_replay(chosen_number, layer == 0 ? 0 : -1, first_hardware_pass);
+            first_hardware_pass = false;
+            render_flush();
+        }
+        if (pass == 5) bars_pass();
+    }
+    rs.last_rendered_number = last_completed_number.load(std::memory_order_acquire);
+    if (runtime_flags.pause_flags.load() == 0) {
+        glutSwapBuffers();
+        ++rs.swaps;
+    }
+    rs.running = false;
+}
+
+void window_reshaped(int width, int height) {
+    rs.previous_window = rs.window;
+    rs.window = {width, height};
+    rs.reshape_pending = false;
+    rs.redraw_on_reshape = true;
+    render_set_mode(0);
+}

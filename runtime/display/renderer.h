@@ -1,0 +1,35 @@
+// The renderer: the window's display callback draws the newest frame, keeps
+// the window at the frame's size and switches to and from full screen.
+#pragma once
+
+#include "viewport.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Full-screen state shared with the toggle key (input thread side).
+extern std::atomic<int32_t> fullscreen_mode;     // 0 windowed, 1 stretched, 2 aspect kept
+extern std::atomic<int32_t> fullscreen_request;  // the mode asked for; -1 none
+extern std::atomic<int32_t> fullscreen_smooth;
+
+// Window callbacks (window thread).
+void frame_render();
+void window_reshaped(int width, int height);
+
+// The renderer's state from zero (window 640 x 400, nothing shown).
+void renderer_reset();
+// The mapping of the frame being drawn, as the last render computed it.
+const ViewportMapping& renderer_viewport();
+
+// Steps of a render that need no GL, for tests.
+// Makes the newest ready frame the shown one (older ready and shown slots go
+// back to free); returns the slot to draw and, in displayed, the slot that was
+// shown before (-1 none). -1 when there is nothing to draw.
+int32_t frame_render_select(int32_t& displayed);
+// Whether a render must draw for that choice.
+bool frame_render_due(int32_t chosen, int32_t displayed);
+
+// Whether shown frames are uploaded into the texture already made (true) or
+// into a new texture per frame (false).
+void renderer_set_update_in_place(bool on);
+uint64_t renderer_swap_count();  // buffer swaps so far

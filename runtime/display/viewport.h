@@ -1,0 +1,23 @@
+// Where a frame lands in the window: one-to-one, stretched, or stretched with
+// its aspect kept and black bars beside it.
+#pragma once
+
+#include <cstdint>
+
+struct ViewportMapping {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // window pixels, inclusive
+    float sx = 1, sy = 1;
+    int32_t bars = 0;  // 0 none, 1 left and right, 2 top and bottom
+    bool smooth = false;
+};
+
+struct ViewportRect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The mapping of a frame into a window for a full-screen mode (0 windowed,
+// 1 stretched, 2 aspect kept) and its smoothing wish.
+ViewportMapping viewport_compute(int32_t fullscreen_mode, bool fullscreen_smooth, int32_t window_width,
+                                 int32_t window_height, int32_t frame_width, int32_t frame_height);
+// Frame pixels (inclusive corners) to window pixels through a mapping.
+ViewportRect viewport_map_rect(const ViewportMapping& m, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
