@@ -23,6 +23,8 @@ BUILD_DIR=$build_dir "$root/tools/build.sh" "${options[@]}"
 if [ -f "$root/tests/tsan.supp" ]; then
   export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 fi
+# No second of grace at exit: the end-to-end tests time how fast a program ends.
+export TSAN_OPTIONS="atexit_sleep_ms=0 ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
 cd "$build_dir"
 ctest --output-on-failure --timeout 600

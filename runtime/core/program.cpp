@@ -21,9 +21,6 @@ void event_check(uint32_t line, uint32_t include_line, const char* include_file)
     if (f.events_suppressed.load() != 0) return;
     f.event_flag.store(0);
     f.retry_flag.store(0);
-    // Pairs with the release of whoever raised the flag, so their writes (the
-    // pending error above all) are seen here.
-    std::atomic_thread_fence(std::memory_order_acquire);
     while (f.pause_flags.load() != 0 || f.stop_requested.load() != 0) {
         if (f.stop_requested.load() != 0) program_park();
         platform_sleep_ms(10);

@@ -64,7 +64,8 @@ void platform_on_arithmetic_fault(void (*handler)(int));
 // while the window library's loop runs elsewhere. Install it after the window
 // library has registered its own exit handlers so that it runs first.
 void platform_exit_guard_install();
-// Ends the process with code; runs through the exit guard.
+// Ends the process with code at once, from any thread, after flushing the
+// standard streams.
 [[noreturn]] void platform_exit(int code);
 
 // ---- X11 ---------------------------------------------------------------------

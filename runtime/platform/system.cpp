@@ -121,7 +121,13 @@ void exit_guard(int status, void*) {
 
 void platform_exit_guard_install() { on_exit(exit_guard, nullptr); }
 
-void platform_exit(int code) { exit(code); }
+void platform_exit(int code) {
+    // Straight out, without the exit handlers: the GL driver registers its own
+    // clean-up when the window is made, after any guard of ours, and it would
+    // free what the window thread is still drawing with.
+    fflush(nullptr);
+    _exit(code);
+}
 
 void platform_test_set_clock_ms(uint64_t ms) {
     test_clock_value.store(ms, std::memory_order_relaxed);

@@ -62,6 +62,7 @@ TEST_F(Session, WindowAppearsAndTheCloseRequestEndsTheProgramCleanly) {
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
         EXPECT_EQ(p.wait_exit(0), 0) << p.stderr_text();
         EXPECT_LE(took, 300);
+        EXPECT_EQ(p.stderr_text(), "");
     }
 }
 
@@ -87,6 +88,7 @@ TEST_F(Session, ErrorDialogYesContinuesWithTheNextStatement) {
     ASSERT_NE(w, 0u);
     send_wm_delete(x, w);
     EXPECT_EQ(p.wait_exit(5000), 0);
+    EXPECT_EQ(p.stderr_text(), "");
 }
 
 TEST_F(Session, ErrorDialogNoEndsTheProcessWithCodeZero) {
@@ -96,4 +98,5 @@ TEST_F(Session, ErrorDialogNoEndsTheProcessWithCodeZero) {
     press_key(x, box, "Escape");
     EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
     EXPECT_EQ(p.stdout_text(), "started\n");
+    EXPECT_EQ(p.stderr_text(), "");
 }
