@@ -80,17 +80,20 @@ void draw_glyph(ImageRecord& r, uint32_t code) {
     const int64_t x0 = int64_t(r.cursor_column - 1) * cw, y0 = int64_t(r.cursor_row - 1) * ch;
     if (x0 < 0 || y0 < 0 || x0 + cw > r.width || y0 + ch > r.height) return;
     const uint8_t* glyph = font_glyph(r.font, code);
+    // Written through a copy of the record: the pixel stores then cannot
+    // alias its fields, so they are not reloaded for every pixel.
+    ImageRecord target = r;
     const uint32_t fg = uint32_t(r.foreground), bg = r.background;
     const uint8_t mode = r.print_mode;
     for (int32_t y = 0; y < ch; ++y) {
         const uint8_t* row = glyph + y * 8;
         for (int32_t x = 0; x < cw; ++x) {
-            const bool set = row[x / repeat] != 0;
+            const bool set = row[repeat == 1 ? x : x / 2] != 0;
             const int32_t px = int32_t(x0) + x, py = int32_t(y0) + y;
             if (set) {
-                if (mode != 2) pixel_write_on(r, px, py, fg);
+                if (mode != 2) pixel_write_on(target, px, py, fg);
             } else if (mode != 1) {
-                pixel_write_on(r, px, py, bg);
+                pixel_write_on(target, px, py, bg);
             }
         }
     }

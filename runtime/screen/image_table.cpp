@@ -130,9 +130,10 @@ void storage_clear(ImageRecord& r) {
 ScreenState& screen_state() { return state; }
 
 void image_table_init() {
+    // A table built again (tests rebuild the subsystem between cases) first
+    // releases every image it still holds.
+    for (uint32_t n = 0; n < state.count; ++n) image_release(int32_t(n));
     for (uint32_t c = 0; c < image_table_max_chunks && state.chunks[c]; ++c) {
-        // Storage of earlier images belongs to them; a fresh table starts
-        // from nothing (tests rebuild the subsystem between cases).
         free(state.chunks[c]);
         state.chunks[c] = nullptr;
     }

@@ -13,10 +13,7 @@
 uint8_t* MixTable = nullptr;
 uint8_t* AlphaTable = nullptr;
 
-namespace {
-
-// Blends an ARGB colour with alpha a (1 to 254) over the stored word d.
-inline uint32_t blend(uint32_t d, uint32_t colour, uint32_t a) {
+uint32_t pixel_blend(uint32_t d, uint32_t colour, uint32_t a) {
     const uint32_t da = d >> 24;
     if (a == 127 || a == 128) {
         // Half transparency: a cheap average, each channel's low bit dropped.
@@ -30,7 +27,15 @@ inline uint32_t blend(uint32_t d, uint32_t colour, uint32_t a) {
     return uint32_t(AlphaTable[da * 256 + a]) << 24 | r << 16 | g << 8 | b;
 }
 
-inline uint8_t round_to_byte(float v) { return uint8_t(std::nearbyint(v)); }
+namespace {
+
+// Round to nearest, ties to even, for |v| < 2^22: a float near 1.5 x 2^23 has
+// no fraction bits, so adding it rounds v in the default rounding mode and
+// subtracting it again is exact. No library call; the compiler may not fold
+// the pair away without fast-math, which this project never uses.
+constexpr float round_magic = 12582912.0f;
+inline float round_even(float v) { return (v + round_magic) - round_magic; }
+inline uint8_t round_to_byte(float v) { return uint8_t(round_even(v)); }
 
 void pixel_statement(float x, float y, int32_t colour, uint32_t given, bool reset) {
     if (error_pending()) return;
@@ -89,21 +94,6 @@ void blend_tables_build() {
     MixTable = mix;
 }
 
-void pixel_write_on(ImageRecord& r, int32_t x, int32_t y, uint32_t colour) {
-    const size_t index = size_t(x) + size_t(y) * r.width;
-    if (r.bytes_per_pixel == 1) {
-        r.pixels[index] = uint8_t(colour & r.colour_mask);
-        return;
-    }
-    uint32_t* p = reinterpret_cast<uint32_t*>(r.pixels) + index;
-    const uint32_t a = colour >> 24;
-    if (r.no_blend || a == 255) {
-        *p = colour;
-    } else if (a != 0) {
-        *p = blend(*p, colour, a);
-    }
-}
-
 void pixel_write(int32_t x, int32_t y, uint32_t colour) { pixel_write_on(*image_destination(), x, y, colour); }
 
 void pixel_set(float x, float y, int32_t colour, uint32_t given) { pixel_statement(x, y, colour, given, false); }
@@ -117,7 +107,12 @@ uint32_t pixel_read(int32_t x, int32_t y) {
 }
 
 bool coordinate_round(float value, int32_t& out) {
-    const float rounded = std::nearbyint(value);
+    float rounded;
+    if (value > -4194304.0f && value < 4194304.0f) {
+        rounded = round_even(value);  // every coordinate near the screen
+    } else {
+        rounded = std::nearbyint(value);
+    }
     // Also rejects NaN; a point that far away is never drawn.
     if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f)) return false;
     out = int32_t(rounded);
@@ -159,7 +154,7 @@ void rect_fill_on(ImageRecord& r, int32_t x1, int32_t y1, int32_t x2, int32_t y2
         if (r.no_blend || a == 255) {
             std::fill(row + x1, row + x2 + 1, colour);
         } else {
-            for (int32_t x = x1; x <= x2; ++x) row[x] = blend(row[x], colour, a);
+            for (int32_t x = x1; x <= x2; ++x) row[x] = pixel_blend(row[x], colour, a);
         }
     }
 }

@@ -3,9 +3,9 @@
 // blend tables of 32-bit drawing.
 #pragma once
 
-#include <cstdint>
+#include "image.h"
 
-struct ImageRecord;
+#include <cstdint>
 
 // Blend tables, built once by the first 32-bit image and kept for the process.
 // MixTable[a * 65536 + f * 256 + b]: channel f drawn with alpha a over b.
@@ -20,10 +20,27 @@ void blend_tables_fill(uint8_t* mix, uint8_t* alpha);
 constexpr uint32_t pixel_relative_given = 1;
 constexpr uint32_t pixel_colour_given = 2;
 
-// Stores or blends one colour at (x, y) of the destination; no bounds check.
+// An ARGB colour with alpha a (1 to 254) blended over the stored word d.
+uint32_t pixel_blend(uint32_t d, uint32_t colour, uint32_t a);
+
+// Stores or blends one colour at (x, y) of a record; no bounds check. Inline:
+// glyph drawing calls it for every pixel.
+inline void pixel_write_on(ImageRecord& r, int32_t x, int32_t y, uint32_t colour) {
+    const size_t index = size_t(x) + size_t(y) * r.width;
+    if (r.bytes_per_pixel == 1) {
+        r.pixels[index] = uint8_t(colour & r.colour_mask);
+        return;
+    }
+    uint32_t* p = reinterpret_cast<uint32_t*>(r.pixels) + index;
+    const uint32_t a = colour >> 24;
+    if (r.no_blend || a == 255) {
+        *p = colour;
+    } else if (a != 0) {
+        *p = pixel_blend(*p, colour, a);
+    }
+}
+// The same on the destination.
 void pixel_write(int32_t x, int32_t y, uint32_t colour);
-// The same on a given record (glyph drawing and fills use it directly).
-void pixel_write_on(ImageRecord& r, int32_t x, int32_t y, uint32_t colour);
 // The pixel statement: moves the graphics cursor, draws the point when inside.
 void pixel_set(float x, float y, int32_t colour, uint32_t given);
 // As pixel_set with the background as the default colour.
