@@ -97,6 +97,110 @@ int float_text(double x, int digits, int letter_at, char letter, int exponent_li
     return fixed_text(x, decimals, out);
 }
 
+constexpr uint64_t powers_of_ten[20] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000ull,
+                                        100000000000ull,
+                                        1000000000000ull,
+                                        10000000000000ull,
+                                        100000000000000ull,
+                                        1000000000000000ull,
+                                        10000000000000000ull,
+                                        100000000000000000ull,
+                                        1000000000000000000ull,
+                                        10000000000000000000ull};
+
+int digit_count(uint64_t v) {
+    int count = 1;
+    while (count < 20 && v >= powers_of_ten[count]) ++count;
+    return count;
+}
+
+// q / 10^r rounded to nearest, ties to even; beyond_q tells whether the exact
+// value is a little more than q (a fraction below one unit).
+uint64_t round_units(uint64_t q, bool beyond_q, int r) {
+    const uint64_t unit = powers_of_ten[r];
+    const uint64_t kept = q / unit;
+    const uint64_t rest = q % unit;
+    const uint64_t half = unit / 2;
+    const bool up = rest > half || (rest == half && (beyond_q || (kept & 1)));
+    return kept + (up ? 1 : 0);
+}
+
+int write_digits(uint64_t v, int count, char* out) {
+    for (int i = count; i-- > 0;) {
+        out[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    return count;
+}
+
+// The same text as the C library's conversions would give, computed exactly
+// in integers for the values a program prints most (about 7.5e-9 up to
+// 2^24); -1 outside that range. The value m x 2^-s is scaled by 10^p so that
+// its integer part q has 12 or 13 digits; rounding q then is exact, with the
+// fraction below q needed only to break ties.
+int single_text_exact(float x, char* out) {
+    int binary_exponent;
+    const float fraction = std::frexp(std::fabs(x), &binary_exponent);
+    if (binary_exponent < -26 || binary_exponent > 24) return -1;
+    const uint64_t mantissa = uint64_t(std::ldexp(fraction, 24));
+    const int shift = 24 - binary_exponent;
+    const int p = 12 - int(std::floor(binary_exponent * 0.30102999566398120));
+    const unsigned __int128 scaled =
+        (unsigned __int128)mantissa * powers_of_ten[p > 19 ? 19 : p] * (p > 19 ? powers_of_ten[p - 19] : 1);
+    const uint64_t q = uint64_t(scaled >> shift);
+    const bool beyond_q = (scaled & (((unsigned __int128)1 << shift) - 1)) != 0;
+
+    const int count = digit_count(q);
+    if (count < 9) return -1;  // cannot happen with the scaling above
+    int e = count - 1 - p;
+    uint64_t significant = round_units(q, beyond_q, count - 7);
+    if (significant == powers_of_ten[7]) {
+        significant = powers_of_ten[6];
+        ++e;
+    }
+    int n = 7;
+    while (significant % 10 == 0) significant /= 10, --n;
+
+    int length = 0;
+    out[length++] = x < 0 ? '-' : ' ';
+    if (e >= 7 || e - n < -8) {
+        char digits[8] = {};
+        write_digits(significant, n, digits);
+        out[length++] = digits[0];
+        if (n > 1) {
+            out[length++] = '.';
+            memcpy(out + length, digits + 1, size_t(n - 1));
+            length += n - 1;
+        }
+        out[length++] = 'E';
+        out[length++] = e < 0 ? '-' : '+';
+        const int magnitude = e < 0 ? -e : e;
+        out[length++] = char('0' + magnitude / 10);
+        out[length++] = char('0' + magnitude % 10);
+        return length;
+    }
+    const int decimals = n - e - 1 > 0 ? n - e - 1 : 0;
+    if (p - decimals < 1 || p - decimals > 19) return -1;  // outside the fixed range handled here
+    const uint64_t fixed = round_units(q, beyond_q, p - decimals);
+    const uint64_t whole = fixed / powers_of_ten[decimals];
+    if (whole) length += write_digits(whole, digit_count(whole), out + length);
+    if (decimals) {
+        out[length++] = '.';
+        length += write_digits(fixed % powers_of_ten[decimals], decimals, out + length);
+    }
+    return length;
+}
+
 }  // namespace
 
 int single_text(float x, char* out) {
@@ -105,6 +209,7 @@ int single_text(float x, char* out) {
         const int64_t v = int64_t(x);
         return integer_text(v < 0, uint64_t(v < 0 ? -v : v), out);
     }
+    if (int length = single_text_exact(x, out); length >= 0) return length;
     int length = snprintf(scratch, sizeof scratch, "% .6E", double(x));
     if (length == 13) {
         // A two-digit exponent widens to three.

@@ -368,7 +368,7 @@ RtString* string_fixed(char* address, int32_t length, bool temporary) {
     s->fixed = 1;
     if (temporary) {
         temporary_append(s);
-    } else if (st.low_start && address >= st.low_start && address < st.low_start + st.low_size) {
+    } else if (st.low_start && uintptr_t(address) - uintptr_t(st.low_start) < st.low_size) {
         back_link_place(s, critical_fixed_back_link);
     }
     return s;

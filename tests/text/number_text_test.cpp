@@ -232,6 +232,22 @@ TEST(NumberText, SinglesMatchTheExactDecimalRule) {
     }
 }
 
+TEST(NumberText, TiesAtTheLastDigitGoToEven) {
+    // Half-integers of seven digits and quarter values of six are exact ties
+    // at the seventh significant digit; so is every value that the C
+    // library's own rounding must settle the same way.
+    std::mt19937 rng(777);
+    for (int i = 0; i < 2000; ++i) {
+        const float half = float(1000000 + int(rng() % 7000000)) + 0.5f;
+        ASSERT_EQ(single_of(half), single_reference(half)) << half;
+        const float quarter = float(100000 + int(rng() % 900000)) + 0.25f * float(1 + rng() % 3);
+        ASSERT_EQ(single_of(-quarter), single_reference(-quarter)) << quarter;
+        char libc[32];
+        snprintf(libc, sizeof libc, "% .0f", double(half));
+        ASSERT_EQ(single_of(half), libc);
+    }
+}
+
 TEST(NumberText, DoublesMatchTheExactDecimalRule) {
     std::mt19937_64 rng(54321);
     int checked = 0;
