@@ -76,9 +76,16 @@ int32_t hardware_queue_free(int32_t image) {
 void hardware_commands_queue_reset() { queue = CommandQueue{}; }
 
 bool hardware_commands_waiting() {
-    if (!queue.position) return link_load(queue.head) != 0;
-    const HardwareCommand* last = command(queue.position);
-    return last && link_load(last->next) != 0;
+    int32_t h = link_load(queue.head);
+    if (queue.position) {
+        const HardwareCommand* last = command(queue.position);
+        h = last ? link_load(last->next) : 0;
+    }
+    // The shown frame's own commands stay after the position until a later
+    // frame is shown; once run they wait no more.
+    for (const HardwareCommand* c = command(h); c; c = command(link_load(c->next)))
+        if (!c->done) return true;
+    return false;
 }
 
 void hardware_commands_replay(uint64_t chosen, int32_t layer, bool first) {
@@ -116,9 +123,16 @@ void hardware_commands_replay(uint64_t chosen, int32_t layer, bool first) {
             return;
         }
         if (c->frame_number != chosen) break;
+        // Frees and drawing into images happen once; drawing on a layer is
+        // repeated whenever this frame is drawn again (after a reshape).
         const bool image_effect = c->kind == command_free || c->destination > 0;
-        if (image_effect ? first : c->destination == layer) run(*c, !image_effect);
-        c->done = 1;
+        if (image_effect) {
+            if (first && !c->done) run(*c, false);
+            if (first) c->done = 1;
+        } else if (c->destination == layer) {
+            run(*c, true);
+            c->done = 1;
+        }
         h = link_load(c->next);
     }
 }

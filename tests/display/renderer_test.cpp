@@ -177,6 +177,12 @@ TEST_F(HardwareRecords, QueuedFreesRunOnceInTheFirstPass) {
     hardware_commands_replay(n, 0, true);
     EXPECT_EQ(hardware_image(a), nullptr);
     EXPECT_NE(hardware_image(b), nullptr) << "queued for a later frame";
+    // The same frame drawn again (after a reshape) must not free again: the
+    // handle may already belong to a new image.
+    const int32_t reused = new_hardware_img(1, 1, &px, hardware_defer_upload | hardware_keep_copy);
+    ASSERT_EQ(reused, a);
+    hardware_commands_replay(n, 0, true);
+    EXPECT_NE(hardware_image(reused), nullptr);
     hardware_commands_replay(n + 1, 0, true);
     hardware_commands_replay(n + 1, -1, false);
     EXPECT_NE(hardware_image(b), nullptr);

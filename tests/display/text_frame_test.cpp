@@ -198,17 +198,31 @@ TEST(CursorShape, RowsForStartAndStop) {
         int s, e, ch, first, count;
     };
     const Case cases[] = {
-        {5, 0, 16, 0, 0},                                          // stop 0, start not: none
-        {0, 0, 16, 0, 1},                                          // row 0
-        {10, 4, 16, 4, 12},                                        // stop below start: stop to the bottom
-        {31, 20, 16, 0, 0},                                        // ... which lies below the cell
-        {2, 2, 16, 2, 1},   {3, 3, 16, 3, 1},  {7, 7, 16, 14, 1},  // one row up from the bottom: row 14 in a 16-row
-                                                                   // cell
-        {7, 7, 14, 13, 1},  {7, 7, 8, 7, 1},   {6, 7, 16, 13, 2}, {6, 7, 14, 12, 2},  // two rows
-        {6, 8, 16, 12, 3},  {3, 5, 8, 5, 3},                                          // three rows
-        {3, 15, 16, 8, 8},  {3, 13, 14, 7, 7}, {4, 20, 8, 4, 4},  // lower half, always to the bottom
-        {0, 3, 16, 0, 4},   {1, 2, 16, 1, 2},  {0, 7, 16, 0, 16}, {1, 13, 14, 1, 13},
-        {2, 3, 16, 2, 2},   {2, 4, 16, 12, 3}, {2, 4, 8, 5, 3},   {2, 5, 16, 2, 14},
+        {5, 0, 16, 0, 0},    // stop 0, start not: none
+        {0, 0, 16, 0, 1},    // row 0
+        {10, 4, 16, 4, 12},  // stop below start: stop to the bottom
+        {31, 20, 16, 0, 0},  // ... which lies below the cell
+        {2, 2, 16, 2, 1},
+        {3, 3, 16, 3, 1},
+        {7, 7, 16, 14, 1},  // one row up from the bottom: row 14 in a 16-row
+                            // cell
+        {7, 7, 14, 13, 1},
+        {7, 7, 8, 7, 1},
+        {6, 7, 16, 13, 2},
+        {6, 7, 14, 12, 2},  // two rows
+        {6, 8, 16, 12, 3},
+        {3, 5, 8, 5, 3},  // three rows
+        {3, 15, 16, 8, 8},
+        {3, 13, 14, 7, 7},
+        {4, 20, 8, 4, 4},  // lower half, always to the bottom
+        {0, 3, 16, 0, 4},
+        {1, 2, 16, 1, 2},
+        {0, 7, 16, 0, 16},
+        {1, 13, 14, 1, 13},
+        {2, 3, 16, 2, 2},
+        {2, 4, 16, 12, 3},
+        {2, 4, 8, 5, 3},
+        {2, 5, 16, 2, 14},
     };
     for (const Case& c : cases) {
         const CursorRows rows = cursor_rows(c.s, c.e, c.ch);

@@ -1,0 +1,272 @@
+// The screen in a real window: the test card and the blinking text screen
+// compared pixel for pixel with the screens they were drawn from, the window
+// snapping to the frame size, the close request while frames are shown, and
+// a hardware image drawn over the screen and freed again.
+//
+// The expected pictures come from the runtime's own screen code and tables,
+// run in this test process: the same statements the program runs build the
+// same screen image here, and the test converts it to colours the plain way
+// (palette look-up, glyph bytes), without any of the display pipeline.
+// Google Test goes first: the X headers define macros (None, Bool) that clash
+// with its declarations.
+#include <gtest/gtest.h>
+
+#include "runtime/core/error.h"
+#include "runtime/core/runtime.h"
+#include "runtime/core/startup_steps.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/fonts.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/pixels.h"
+
+#include "x_session.h"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void screen_from_zero() {
+    PendingError.store(0);
+    emulated_memory_clear();
+    font_table_init();
+    image_table_init();
+    fonts_palettes_load();
+    console_init();
+    screen_startup_mode();
+}
+
+Screenshot indexed_expected(const ImageRecord& r) {
+    Screenshot s;
+    s.width = r.width;
+    s.height = r.height;
+    for (int i = 0; i < r.width * r.height; ++i) s.pixels.push_back(r.palette[r.pixels[i]] & 0xFFFFFF);
+    return s;
+}
+
+// A text screen as it shows in one blink phase; the cursor block is given as
+// its cell and rows.
+Screenshot text_expected(const ImageRecord& r, bool phase, int cursor_row, int cursor_column, int first, int count) {
+    const int cw = font_table.width[r.font], ch = font_table.height[r.font];
+    Screenshot s;
+    s.width = r.width * cw;
+    s.height = r.height * ch;
+    s.pixels.resize(size_t(s.width) * s.height);
+    const uint16_t* cells = reinterpret_cast<const uint16_t*>(r.pixels);
+    for (int row = 0; row < r.height; ++row)
+        for (int col = 0; col < r.width; ++col) {
+            const uint16_t cell = cells[row * r.width + col];
+            const uint32_t a = cell >> 8, b = (a >> 4) & 7;
+            const uint32_t f = (a & 0x80) && phase ? b : a & 15;
+            const uint8_t* glyph = font_glyph(r.font, cell & 0xFF);
+            const bool cursor_here = phase && row == cursor_row - 1 && col == cursor_column - 1;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) {
+                    uint32_t colour = r.palette[glyph[y * 8 + x * 8 / cw] ? f : b];
+                    if (cursor_here && y >= first && y < first + count) colour = r.palette[a & 15];
+                    s.pixels[size_t(row * ch + y) * s.width + col * cw + x] = colour & 0xFFFFFF;
+                }
+        }
+    return s;
+}
+
+// Where two pictures differ, for a failure message.
+std::string difference(const Screenshot& got, const Screenshot& want) {
+    if (got.width != want.width || got.height != want.height)
+        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + " instead of " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            if (got.at(x, y) != want.at(x, y) && count++ == 0) {
+                char text[96];
+                snprintf(text, sizeof text, " first at (%d,%d): %06x instead of %06x", x, y, got.at(x, y),
+                         want.at(x, y));
+                first = text;
+            }
+    return std::to_string(count) + " pixels differ" + first;
+}
+
+bool same(const Screenshot& a, const Screenshot& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// Screenshots until one passes the check or the time is up; the last one.
+Screenshot shot_until(const XSession& x, Window w, const std::function<bool(const Screenshot&)>& ok, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    Screenshot shot;
+    do {
+        shot = screenshot(x, w);
+        if (ok(shot)) break;
+        pause_ms(20);
+    } while (Clock::now() < deadline);
+    return shot;
+}
+
+bool size_is(const XSession& x, Window w, int width, int height, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        const WindowGeometry g = window_geometry(x, w);
+        if (g.width == width && g.height == height) return true;
+        pause_ms(10);
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+// Without a window manager the window sits at (-1, -1), one pixel off the
+// screen, where nothing is drawn and no screenshot can be taken. Moving it is
+// not a change the renderer redraws for: callers follow it with a frame or a
+// resize that the window snaps back from.
+void window_to_origin(const XSession& x, Window w) { x.run({"xdotool", "windowmove", std::to_string(w), "0", "0"}); }
+
+// Drags the window to another size and waits until it has snapped back.
+bool dragged_and_snapped_back(const XSession& x, Window w, int width, int height) {
+    x.run({"xdotool", "windowsize", std::to_string(w), "500", "300"});
+    return size_is(x, w, width, height, 5000);
+}
+
+struct Display : ::testing::Test {
+    XSession x;
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        screen_from_zero();
+    }
+    // No "Alert" box came up while the program ran.
+    void expect_no_alert() {
+        for (auto& [window, title] : list_windows(x)) EXPECT_NE(title, "Alert");
+    }
+    // A race checker's report, should the runtime have been built with one.
+    static void expect_no_race_report(const ProgramProcess& p) {
+        EXPECT_EQ(p.stderr_text().find("ThreadSanitizer"), std::string::npos) << p.stderr_text();
+    }
+};
+
+// The test card's screen, built here by the same statements.
+Screenshot test_card_expected() {
+    screen_set_mode(9, 0, 0, screen_mode_given);
+    text_print_bytes("TESTCARD", 8, true);
+    for (int c = 0; c < 16; ++c)
+        for (int y = 100; y <= 149; ++y)
+            for (int x = 40 * c; x <= 40 * c + 39; ++x) pixel_set(float(x), float(y), c, pixel_colour_given);
+    return indexed_expected(*image_display());
+}
+
+TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
+    const Screenshot want = test_card_expected();
+    // The bars are the 64-colour table's colours of the mode's sixteen entries.
+    for (int c = 0; c < 16; ++c)
+        ASSERT_EQ(want.at(40 * c + 20, 120), EgaColourTable[ega_default_entries[c]] & 0xFFFFFF) << c;
+    ASSERT_EQ(want.at(0, 0), 0u);
+
+    ProgramProcess p(x, "testcard");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
+    window_to_origin(x, w);
+    ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    const Screenshot got = shot_until(
+        x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
+    if (!same(got, want)) write_ppm(got, "testcard_got.ppm");
+    ASSERT_TRUE(same(got, want)) << difference(got, want);
+
+    expect_no_alert();
+    send_wm_delete(x, w);
+    const auto sent = Clock::now();
+    const int code = p.wait_exit(5000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    EXPECT_EQ(code, 0) << p.stderr_text();
+    EXPECT_LE(took, 300);
+    expect_no_race_report(p);
+}
+
+// The start-up text screen with a blinking character and a visible cursor:
+// pictures about 300 ms apart show the two blink phases, and they differ in
+// the blinking cell and the cursor rows only.
+TEST_F(Display, BlinkingCellAndCursorOnTheStartUpScreen) {
+    // The blink_cursor program's statements.
+    colour_set(30, 1, colour_foreground_given | colour_background_given);
+    text_locate(3, 5, 0, 0, 0, locate_row_given | locate_column_given);
+    text_print_bytes("B", 1, false);
+    colour_set(7, 0, colour_foreground_given | colour_background_given);
+    text_locate(10, 20, 1, 6, 7,
+                locate_row_given | locate_column_given | locate_visible_given | locate_start_given | locate_stop_given);
+    ASSERT_EQ(PendingError.load(), 0u);
+    const ImageRecord& r = *image_display();
+    const Screenshot off = text_expected(r, false, 10, 20, 13, 2);
+    const Screenshot on = text_expected(r, true, 10, 20, 13, 2);
+    // The two phases differ exactly in the blinking cell's ink and two cursor rows.
+    int differing = 0;
+    for (int y = 0; y < off.height; ++y)
+        for (int x = 0; x < off.width; ++x) {
+            if (off.at(x, y) == on.at(x, y)) continue;
+            ++differing;
+            const bool blink_cell = x >= 32 && x < 40 && y >= 32 && y < 48;
+            const bool cursor_rows = x >= 152 && x < 160 && (y == 144 + 13 || y == 144 + 14);
+            ASSERT_TRUE(blink_cell || cursor_rows) << x << "," << y;
+        }
+    ASSERT_GT(differing, 16);
+
+    ProgramProcess p(x, "blink_cursor");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    window_to_origin(x, w);  // the next blink phase draws it whole
+    auto either = [&](const Screenshot& s) { return same(s, on) || same(s, off); };
+    const Screenshot first = shot_until(x, w, either, 5000);
+    ASSERT_TRUE(either(first)) << difference(first, off);
+    EXPECT_EQ(first.width, 640);
+    EXPECT_EQ(first.height, 400);
+    // 300 ms is more than one phase (about 256 ms) and less than two, so most
+    // pairs that far apart straddle a change; try a few.
+    Screenshot second;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        pause_ms(300);
+        second = screenshot(x, w);
+        ASSERT_TRUE(either(second)) << difference(second, off);
+        if (!same(second, first)) break;
+    }
+    EXPECT_FALSE(same(first, second)) << "the screen never blinked";
+
+    expect_no_alert();
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+    expect_no_race_report(p);
+}
+
+// A 32-bit image copied to mode 33 and drawn on the first hardware layer over
+// the mode-9 screen; freed through the queue three seconds later.
+TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
+    screen_set_mode(9, 0, 0, screen_mode_given);
+    const Screenshot plain = indexed_expected(*image_display());
+    Screenshot with_image = plain;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            with_image.pixels[size_t(200 + y) * 640 + 100 + x] = uint32_t(x * 4) << 16 | uint32_t(y * 8) << 8 | 0x5A;
+
+    ProgramProcess p(x, "hardware_layer");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
+    window_to_origin(x, w);
+    ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    const Screenshot drawn = shot_until(
+        x, w, [&](const Screenshot& s) { return same(s, with_image); }, 2500);
+    ASSERT_TRUE(same(drawn, with_image)) << difference(drawn, with_image);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(6);
+    while (p.stdout_text().find("freed\n") == std::string::npos && Clock::now() < deadline) pause_ms(20);
+    ASSERT_EQ(p.stdout_text(), "freed\n") << p.stderr_text();
+    const Screenshot after = shot_until(
+        x, w, [&](const Screenshot& s) { return same(s, plain); }, 2000);
+    EXPECT_TRUE(same(after, plain)) << difference(after, plain);
+
+    expect_no_alert();
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+    expect_no_race_report(p);
+}
+
+}  // namespace
