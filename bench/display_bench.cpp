@@ -1,0 +1,228 @@
+// The display pipeline's hot paths, each next to its baseline from the same
+// run: producing a changed indexed frame against a memcpy of the output
+// frame, the unchanged check against a memcmp of the screen and palette, full
+// and one-cell text redraws, and (with an X display) one shown frame: upload,
+// draw and swap, with a new texture per frame or the texture updated in place.
+#include "runtime/core/error.h"
+#include "runtime/core/main_loop.h"
+#include "runtime/core/runtime.h"
+#include "runtime/core/startup_steps.h"
+#include "runtime/display/frames.h"
+#include "runtime/display/hardware.h"
+#include "runtime/display/producer_state.h"
+#include "runtime/display/renderer.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/fonts.h"
+#include "runtime/screen/image.h"
+
+// The extension loader must come before any other GL header.
+#include <GL/glew.h>
+
+#include <GL/freeglut.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t frame_pixels = 640 * 350;
+
+void fresh_screen(int mode) {
+    PendingError.store(0);
+    emulated_memory_clear();
+    font_table_init();
+    image_table_init();
+    fonts_palettes_load();
+    console_init();
+    screen_startup_mode();
+    frame_slots_reset();
+    hardware_lists_create();
+    if (mode != 0) screen_set_mode(mode, 0, 0, screen_mode_given);
+    ImageRecord& r = *image_display();
+    if (mode == 9)
+        for (size_t i = 0; i < frame_pixels; ++i) r.pixels[i] = uint8_t((i * 7 + i / 640) & 15);
+    frame_tick.store(0);
+}
+
+// Keeps slots cycling as a renderer would: the newest frame shown, the rest free.
+void consume() {
+    int32_t displayed = -1;
+    frame_render_select(displayed);
+}
+
+void BM_MemcpyOutputFrame(benchmark::State& state) {
+    std::vector<uint32_t> from(frame_pixels, 0x12345678), to(frame_pixels);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), frame_pixels * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame_pixels) * 4);
+}
+BENCHMARK(BM_MemcpyOutputFrame);
+
+// The plain per-pixel palette look-up, for comparison with the producer's.
+void BM_PlainPaletteLookUp(benchmark::State& state) {
+    std::vector<uint8_t> in(frame_pixels);
+    for (size_t i = 0; i < frame_pixels; ++i) in[i] = uint8_t(i & 15);
+    std::vector<uint32_t> out(frame_pixels);
+    uint32_t palette[256] = {};
+    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    for (auto _ : state) {
+        const uint8_t* volatile source = in.data();
+        const uint8_t* s = source;
+        for (size_t i = 0; i < frame_pixels; ++i) out[i] = palette[s[i]];
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainPaletteLookUp);
+
+// The producer's conversion alone.
+void BM_ConvertIndexed(benchmark::State& state) {
+    std::vector<uint8_t> in(frame_pixels);
+    for (size_t i = 0; i < frame_pixels; ++i) in[i] = uint8_t(i & 15);
+    std::vector<uint32_t> out(frame_pixels);
+    uint32_t palette[256] = {};
+    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    for (auto _ : state) {
+        frame_convert_indexed(out.data(), in.data(), frame_pixels, palette);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ConvertIndexed);
+
+void BM_ProduceChangedIndexedFrame(benchmark::State& state) {
+    fresh_screen(9);
+    ImageRecord& r = *image_display();
+    uint8_t* last = r.pixels + frame_pixels - 1;
+    for (auto _ : state) {
+        *last ^= 1;  // the change sits at the very end: the whole screen is compared
+        frame_produce();
+        consume();
+    }
+}
+BENCHMARK(BM_ProduceChangedIndexedFrame);
+
+void BM_MemcmpScreenAndPalette(benchmark::State& state) {
+    std::vector<uint8_t> a(frame_pixels, 3), b(frame_pixels, 3);
+    std::vector<uint32_t> pa(16, 7), pb(16, 7);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(memcmp(a.data(), b.data(), frame_pixels));
+        benchmark::DoNotOptimize(memcmp(pa.data(), pb.data(), 64));
+    }
+}
+BENCHMARK(BM_MemcmpScreenAndPalette);
+
+void BM_ProduceUnchangedIndexedScreen(benchmark::State& state) {
+    fresh_screen(9);
+    frame_produce();
+    consume();
+    for (auto _ : state) frame_produce();
+}
+BENCHMARK(BM_ProduceUnchangedIndexedScreen);
+
+void BM_TextFullRedraw(benchmark::State& state) {
+    fresh_screen(0);
+    ImageRecord& r = *image_display();
+    uint16_t* cells = reinterpret_cast<uint16_t*>(r.pixels);
+    for (int i = 0; i < 80 * 25; ++i) cells[i] = uint16_t(((i * 13) & 0x7F) << 8 | ((i * 7 + 33) & 0xFF));
+    for (auto _ : state) {
+        previous_frame_valid.store(0);
+        frame_produce();
+        consume();
+    }
+}
+BENCHMARK(BM_TextFullRedraw);
+
+void BM_TextOneCellChanged(benchmark::State& state) {
+    fresh_screen(0);
+    ImageRecord& r = *image_display();
+    uint16_t* cells = reinterpret_cast<uint16_t*>(r.pixels);
+    for (int i = 0; i < 80 * 25; ++i) cells[i] = uint16_t(((i * 13) & 0x7F) << 8 | ((i * 7 + 33) & 0xFF));
+    frame_produce();
+    consume();
+    for (auto _ : state) {
+        cells[1000] ^= 1;
+        frame_produce();
+        consume();
+    }
+}
+BENCHMARK(BM_TextOneCellChanged);
+
+// ---- one shown frame in a real window -----------------------------------------
+
+bool window_made = false;
+
+bool window_ready() {
+    if (window_made) return true;
+    if (!getenv("DISPLAY")) return false;
+    int argc = 1;
+    char name[] = "display_bench";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitWindowSize(640, 350);
+    glutCreateWindow("Untitled");
+    if (glewInit() != GLEW_OK) return false;
+    renderer_set_framebuffer_objects(glewIsSupported("GL_EXT_framebuffer_object"));
+    glutDisplayFunc([] {});
+    glutReshapeFunc(window_reshaped);
+    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+    window_made = true;
+    return true;
+}
+
+// Hands the renderer a new ready frame each time, as the producer would,
+// without the producer's own cost.
+void shown_frame(benchmark::State& state, bool in_place) {
+    if (!window_ready()) {
+        state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
+        return;
+    }
+    fresh_screen(9);
+    renderer_reset();
+    render_cache_reset();
+    window_reshaped(640, 350);
+    renderer_set_update_in_place(in_place);
+    for (SoftwareFrame& slot : frame_slots) {
+        frame_make_room(slot, 640, 350);
+        for (size_t i = 0; i < frame_pixels; ++i) slot.pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    }
+    uint64_t number = 1;
+    for (auto _ : state) {
+        SoftwareFrame* free_slot = nullptr;
+        for (SoftwareFrame& slot : frame_slots)
+            if (slot.state.load() == frame_free) free_slot = &slot;
+        free_slot->pixels[number % frame_pixels] ^= 0xFF;
+        free_slot->number.store(++number);
+        free_slot->state.store(frame_ready);
+        last_completed_number.store(number);
+        frame_render();
+        glFinish();
+    }
+    state.counters["swaps"] = double(renderer_swap_count());
+}
+
+void BM_ShownFrameNewTexture(benchmark::State& state) { shown_frame(state, false); }
+void BM_ShownFrameTextureInPlace(benchmark::State& state) { shown_frame(state, true); }
+BENCHMARK(BM_ShownFrameNewTexture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShownFrameTextureInPlace)->Unit(benchmark::kMicrosecond);
+
+// The baseline for a shown frame: the swap alone.
+void BM_SwapOnly(benchmark::State& state) {
+    if (!window_ready()) {
+        state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
+        return;
+    }
+    for (auto _ : state) {
+        glutSwapBuffers();
+        glFinish();
+    }
+}
+BENCHMARK(BM_SwapOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
