@@ -54,13 +54,85 @@ __attribute__((target("ssse3"))) void convert_ssse3(uint32_t* out, const uint8_t
     convert_scalar(out + i, in + i, count - i, palette);
 }
 
-const bool have_ssse3 = __builtin_cpu_supports("ssse3");
+// Eight pixels at a time: indexes widened to words pick from the two halves
+// of the first 16 palette words, bit 3 choosing the half.
+__attribute__((target("avx2"))) void convert_avx2(uint32_t* out, const uint8_t* in, uint64_t count,
+                                                  const uint32_t* palette) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette + 8));
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t bytes;
+        memcpy(&bytes, in + i, 8);
+        if (bytes & 0xF0F0F0F0F0F0F0F0ull) {
+            convert_scalar(out + i, in + i, 8, palette);
+            continue;
+        }
+        const __m256i index = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(bytes)));
+        const __m256 pick_high = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+        const __m256 a = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
+        const __m256 b = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_castps_si256(_mm256_blendv_ps(a, b, pick_high)));
+    }
+    convert_scalar(out + i, in + i, count - i, palette);
+}
+
+// Sixteen pixels at a time: one register holds the 16 palette words.
+__attribute__((target("avx512f"))) void convert_avx512(uint32_t* out, const uint8_t* in, uint64_t count,
+                                                       const uint32_t* palette) {
+    const __m512i table = _mm512_loadu_si512(palette);
+    const __m128i high_nibbles = _mm_set1_epi8(char(0xF0));
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (!_mm_testz_si128(x, high_nibbles)) {
+            convert_scalar(out + i, in + i, 16, palette);
+            continue;
+        }
+        // The zero-masked forms: the plain ones start from an undefined register,
+        // which the compiler takes for an uninitialised read.
+        const __m512i index = _mm512_maskz_cvtepu8_epi32(0xFFFF, x);
+        _mm512_storeu_si512(out + i, _mm512_maskz_permutexvar_epi32(0xFFFF, index, table));
+    }
+    convert_scalar(out + i, in + i, count - i, palette);
+}
+
+struct Variant {
+    const char* name;
+    ConvertFunction function;
+    bool supported;
+};
+
+const Variant variants[] = {
+    {"avx512", convert_avx512, __builtin_cpu_supports("avx512f") != 0},
+    {"avx2", convert_avx2, __builtin_cpu_supports("avx2") != 0},
+    {"ssse3", convert_ssse3, __builtin_cpu_supports("ssse3") != 0},
+    {"scalar", convert_scalar, true},
+};
+
+ConvertFunction best_variant() {
+    for (const Variant& v : variants)
+        if (v.supported) return v.function;
+    return convert_scalar;
+}
+
+const ConvertFunction convert = best_variant();
 
 }  // namespace
 
 void frame_convert_indexed(uint32_t* out, const uint8_t* in, uint64_t count, const uint32_t* palette) {
-    if (have_ssse3)
-        convert_ssse3(out, in, count, palette);
-    else
-        convert_scalar(out, in, count, palette);
+    convert(out, in, count, palette);
+}
+
+const char* frame_convert_variant(int i, ConvertFunction& function) {
+    int seen = 0;
+    for (const Variant& v : variants) {
+        if (!v.supported) continue;
+        if (seen++ == i) {
+            function = v.function;
+            return v.name;
+        }
+    }
+    return nullptr;
 }

@@ -62,5 +62,10 @@ CursorRows cursor_rows(int32_t start, int32_t stop, int32_t cell_height);
 // otherwise copies and returns true.
 bool screen_shared_access(void* to, const void* from, uint64_t bytes, bool compare);
 
-// Converts count palette indexes to 32-bit pixels through palette (256 words).
+// Converts count palette indexes to 32-bit pixels through palette (256 words),
+// with the fastest conversion this processor has.
 void frame_convert_indexed(uint32_t* out, const uint8_t* in, uint64_t count, const uint32_t* palette);
+// The conversions this processor can run, fastest first (tests compare them
+// all): the name of the i-th and its function; null past the last.
+using ConvertFunction = void (*)(uint32_t* out, const uint8_t* in, uint64_t count, const uint32_t* palette);
+const char* frame_convert_variant(int i, ConvertFunction& function);

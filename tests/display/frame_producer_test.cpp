@@ -9,8 +9,8 @@ namespace {
 
 using Producer = DisplayTest;
 
-// The shuffle-based conversion against the plain look-up, over lengths around
-// its 16-pixel blocks and with indexes above 15 mixed into some blocks.
+// Every conversion this processor runs against the plain look-up, over lengths
+// around their blocks and with indexes above 15 mixed into some blocks.
 TEST(FrameConvert, EqualsThePaletteLookUpForEveryLengthAndIndex) {
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) palette[i] = 0x01020304u * uint32_t(i + 1) ^ (uint32_t(i) << 24);
@@ -23,10 +23,13 @@ TEST(FrameConvert, EqualsThePaletteLookUpForEveryLengthAndIndex) {
                 in[i] = uint8_t(rng() & 15);
                 if (high_every && i % (high_every * 37) == 3) in[i] = uint8_t(16 + rng() % 240);
             }
-            std::vector<uint32_t> out(n + 1, 0xDEADBEEF);
-            frame_convert_indexed(out.data(), in.data(), n, palette);
-            for (uint64_t i = 0; i < n; ++i) ASSERT_EQ(out[i], palette[in[i]]) << "n=" << n << " i=" << i;
-            EXPECT_EQ(out[n], 0xDEADBEEFu) << "wrote past the end, n=" << n;
+            ConvertFunction convert;
+            for (int v = 0; const char* name = frame_convert_variant(v, convert); ++v) {
+                std::vector<uint32_t> out(n + 1, 0xDEADBEEF);
+                convert(out.data(), in.data(), n, palette);
+                for (uint64_t i = 0; i < n; ++i) ASSERT_EQ(out[i], palette[in[i]]) << name << " n=" << n << " i=" << i;
+                EXPECT_EQ(out[n], 0xDEADBEEFu) << name << " wrote past the end, n=" << n;
+            }
         }
     }
 }
