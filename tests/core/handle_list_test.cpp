@@ -41,8 +41,7 @@ TEST(HandleList, GetAndFreeRejectHandlesNotInUse) {
         int32_t handle;
         const char* why;
     };
-    for (Case c : {Case{0, "zero"}, Case{-1, "negative"}, Case{3, "above the highest issued"},
-                   Case{2, "freed"}}) {
+    for (Case c : {Case{0, "zero"}, Case{-1, "negative"}, Case{3, "above the highest issued"}, Case{2, "freed"}}) {
         EXPECT_EQ(handle_list_get(list, c.handle), nullptr) << c.why;
         EXPECT_EQ(handle_list_free(list, c.handle), 0) << c.why;
     }

@@ -1,6 +1,10 @@
 #include "core_fixture.h"
 #include "runtime/core/main_loop.h"
 #include "runtime/core/runtime.h"
+#include "runtime/core/startup_steps.h"
+#include "runtime/text/strings.h"
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -31,6 +35,19 @@ TEST(Startup, CommandLineJoinsTheArgumentsAfterTheProgramName) {
     EXPECT_EQ(command_line_text(4, argv.data()), "a b c d");
     EXPECT_EQ(command_line_text(1, argv.data()), "");
     EXPECT_EQ(command_line_text(0, argv.data()), "");
+}
+
+TEST(Startup, CurrentDirectoryReadGivesATemporaryCopyOfTheDirectory) {
+    emulated_memory_clear();
+    string_storage_init();
+    const uint32_t mark = string_temporary_count();
+    RtString* dir = current_directory_read();
+    char expected[4096];
+    ASSERT_NE(getcwd(expected, sizeof expected), nullptr);
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(std::string(dir->data, size_t(dir->length)), expected);
+    EXPECT_TRUE(dir->temporary);
+    string_cleanup_temporaries(mark, 0);
 }
 
 TEST(Startup, TimeBaseFallsOnACalendarSecond) {

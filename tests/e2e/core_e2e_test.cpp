@@ -66,6 +66,17 @@ TEST_F(Session, WindowAppearsAndTheCloseRequestEndsTheProgramCleanly) {
     }
 }
 
+TEST_F(Session, ClosingDuringAWaitEndsTheProgram) {
+    ProgramProcess p(x, "sleeper");
+    Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_EQ(wait_for_output(p, "waiting\n", 5000), "waiting\n");
+    pause_ms(100);
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(1000), 0) << p.stderr_text();
+    EXPECT_EQ(p.stdout_text(), "waiting\n") << "the wait must not have ended for another pass";
+}
+
 TEST(NoDisplay, ExitsWithCodeOneAndOneLine) {
     ProgramProcess p("minimal");
     ASSERT_EQ(p.wait_exit(10000), 1);
