@@ -240,6 +240,50 @@ TEST_F(Display, BlinkingCellAndCursorOnTheStartUpScreen) {
     expect_no_race_report(p);
 }
 
+// Full screen with the aspect kept on a 1280 x 1024 screen. The frame's
+// aspect as a 32-bit float is a hair above 640 / 350, so the picture is
+// trunc(1280 / 1.82857144) = 699 rows high, from row 512 - 349 = 163 to 861,
+// with black bars above and below; every frame pixel shows at the centre of
+// its cell of 2 x 699/350 window pixels. Back in a window it snaps to the
+// frame again.
+bool full_screen_card(const Screenshot& s, const Screenshot& card) {
+    if (s.width != 1280 || s.height != 1024) return false;
+    for (int y = 0; y < 1024; ++y)
+        if (y < 163 || y > 861)
+            for (int x = 0; x < 1280; ++x)
+                if (s.at(x, y) != 0) return false;
+    for (int j = 0; j < 350; ++j)
+        for (int i = 0; i < 640; ++i) {
+            const int x = int((i + 0.5) * 2), y = 163 + int((j + 0.5) * 699 / 350);
+            if (s.at(x, y) != card.at(i, j)) return false;
+        }
+    return true;
+}
+
+TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
+    const Screenshot card = test_card_expected();
+    ProgramProcess p(x, "fullscreen_card");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
+    window_to_origin(x, w);  // without a window manager, full screen starts from here
+    ASSERT_TRUE(size_is(x, w, 1280, 1024, 5000)) << "no full screen";
+    const Screenshot full = shot_until(
+        x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 1500);
+    if (!full_screen_card(full, card)) write_ppm(full, "fullscreen_got.ppm");
+    ASSERT_TRUE(full_screen_card(full, card));
+
+    ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "not back to a window";
+    const Screenshot back = shot_until(
+        x, w, [&](const Screenshot& s) { return same(s, card); }, 3000);
+    EXPECT_TRUE(same(back, card)) << difference(back, card);
+
+    expect_no_alert();
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+    expect_no_race_report(p);
+}
+
 // A 32-bit image copied to mode 33 and drawn on the first hardware layer over
 // the mode-9 screen; freed through the queue three seconds later.
 TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
