@@ -237,8 +237,10 @@ void screen_set_text_size(int32_t target, int32_t columns, int32_t rows, uint32_
         error_raise(5);
         return;
     }
-    const int32_t number = image_destination_number();
+    // A destination among the released pages falls back to page 0, which is
+    // then the image resized.
     screen_pages_release_above_zero();
+    const int32_t number = image_destination_number();
     ImageRecord& r = *image_record(number);
     const bool paused = (r.flags & image_is_page) && producer_pause_begin();
     // Storage the image does not own may be smaller than the new size, so it

@@ -171,6 +171,16 @@ TEST_F(ImageOps, TextSizeResizesAThirtyTwoBitScreenImage) {
     EXPECT_EQ(dest().height, 32);
     EXPECT_EQ(dest().foreground, int32_t(0xFF00FF00));
     EXPECT_EQ(pixel32(dest(), 79, 31), 0u);
+
+    // From another page of that screen: the page goes, page 0 is resized.
+    image_set_destination(1);
+    ASSERT_NE(image_destination_number(), -handle);
+    screen_set_text_size(0, 4, 0, text_size_columns_given);
+    ASSERT_EQ(take_error(), 0u);
+    EXPECT_EQ(image_destination_number(), -handle);
+    EXPECT_EQ(screen_page_number(1), 0);
+    EXPECT_EQ(dest().width, 32);
+    EXPECT_EQ(dest().height, 32);
 }
 
 TEST_F(ImageOps, FontsAndTheirSizes) {

@@ -1,4 +1,8 @@
+#include "runtime/core/flags.h"
 #include "screen_fixture.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -274,6 +278,62 @@ TEST_F(ScreenMode, DestinationAndSourceSelection) {
     image_set_source(handle - 1);
     EXPECT_EQ(take_error(), 258u);
     EXPECT_EQ(image_get_source(), handle);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the frame producer on its own thread: it answers a pause
+// request and counts the pauses it saw, checking that the screen is only
+// replaced while it holds still.
+class PauseHandshake : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        saved_auto_display = auto_display.load();
+        auto_display.store(1);
+        runtime_flags.threads_started.store(1);
+        producer = std::thread([this] {
+            while (!stop.load()) {
+                if (producer_pause.load() == 1) {
+                    producer_pause.store(2);
+                    pauses.fetch_add(1);
+                    // While paused the display record may be replaced; the
+                    // producer touches nothing until the word leaves 2. A
+                    // quick second request may turn it straight to 1, which
+                    // the loop answers again.
+                    while (producer_pause.load() == 2) std::this_thread::yield();
+                }
+                std::this_thread::yield();
+            }
+        });
+    }
+    void TearDown() override {
+        stop.store(true);
+        producer.join();
+        runtime_flags.threads_started.store(0);
+        auto_display.store(saved_auto_display);
+        ScreenTest::TearDown();
+    }
+    std::thread producer;
+    std::atomic<bool> stop{false};
+    std::atomic<int> pauses{0};
+    int32_t saved_auto_display = 0;
+};
+
+TEST_F(PauseHandshake, ANewScreenPausesTheProducerAndPageChangesDoNot) {
+    screen_set_mode(9, 0, 0, screen_mode_given);
+    EXPECT_EQ(pauses.load(), 1);
+    EXPECT_EQ(producer_pause.load(), 0);
+    screen_set_mode(9, 0, 0, screen_mode_given);  // nothing changes
+    screen_set_mode(0, 1, 1, screen_active_given | screen_visual_given);
+    EXPECT_EQ(pauses.load(), 1);
+    EXPECT_EQ(image_display_number(), screen_page_number(1));
+    screen_set_mode(0, 0, 0, screen_mode_given);
+    EXPECT_EQ(pauses.load(), 2);
+    font_set(8, 0, false);  // a text screen's font
+    EXPECT_EQ(pauses.load(), 3);
 }
 
 }  // namespace
