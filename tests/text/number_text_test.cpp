@@ -133,7 +133,9 @@ std::string double_of(double x) {
 
 // ---- tables ---------------------------------------------------------------------------------
 
-TEST(NumberText, SingleFormsOfTheTable) {
+using NumberStrings = StringStorageTest;
+
+TEST_F(NumberStrings, SingleFormsOfTheTable) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
@@ -171,10 +173,14 @@ TEST(NumberText, SingleFormsOfTheTable) {
         {nan, " NAN"},
         {-nan, " NAN"},
     };
-    for (const auto& c : cases) EXPECT_EQ(single_of(c.x), c.text) << c.x;
+    for (const auto& c : cases) {
+        EXPECT_EQ(single_of(c.x), c.text) << c.x;
+        EXPECT_EQ(value_of(single_to_text(c.x)), c.text) << c.x;
+    }
+    string_cleanup_temporaries(mark, 0);
 }
 
-TEST(NumberText, DoubleFormsOfTheTable) {
+TEST_F(NumberStrings, DoubleFormsOfTheTable) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double x;
@@ -203,7 +209,11 @@ TEST(NumberText, DoubleFormsOfTheTable) {
         {-inf, "-INF"},
         {std::nan(""), " NAN"},
     };
-    for (const auto& c : cases) EXPECT_EQ(double_of(c.x), c.text) << c.x;
+    for (const auto& c : cases) {
+        EXPECT_EQ(double_of(c.x), c.text) << c.x;
+        EXPECT_EQ(value_of(double_to_text(c.x)), c.text) << c.x;
+    }
+    string_cleanup_temporaries(mark, 0);
 }
 
 // ---- against the reference -------------------------------------------------------------------
@@ -285,8 +295,6 @@ TEST(NumberText, IntegerFormsFollowTheSpaceOrMinusConvention) {
         EXPECT_EQ(std::string(out, size_t(unsigned_text(v, out))), expected);
     }
 }
-
-using NumberStrings = StringStorageTest;
 
 TEST_F(NumberStrings, ResultsAreTemporariesWithTheWrittenLength) {
     const struct {
