@@ -5,8 +5,6 @@
 // slots' state words are the only hand-over between the two threads.
 #include "producer_state.h"
 #include "runtime/core/error.h"
-#include "runtime/core/flags.h"
-#include "runtime/core/main_loop.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"

@@ -45,7 +45,6 @@ struct HardwareCommand {
 
 // ---- the lists ------------------------------------------------------------------
 void hardware_lists_create();  // both lists empty (start-up, and tests)
-HandleList* hardware_image_list();
 HandleList* hardware_command_list();
 HardwareImage* hardware_image(int32_t handle);  // null for an unknown handle
 void renderer_set_framebuffer_objects(bool available);
@@ -69,28 +68,26 @@ int32_t power_of_two_above(int32_t n);
 void hardware_pad(const uint32_t* pixels, int32_t w, int32_t h, uint32_t* out, int32_t pw, int32_t ph);
 
 // ---- cached GL state and the vertex batch -------------------------------------
-void render_cache_reset();
-void render_flush();
-void render_set_target(int32_t target);  // 0 the window, otherwise an image
-void render_bind_texture(int32_t handle);
-void render_set_mode(int32_t mode);  // 0 none, 1 two-dimensional, 2 three-dimensional, 3 reset
-void render_set_blend(int32_t on);
-void render_set_depth(int32_t mode);
-void render_set_cull(int32_t mode);
-int32_t render_current_mode();
+// Each setter draws what is batched first and does nothing for an unchanged value.
+void render_cache_reset();                  // every cached state unknown, the batch empty
+void render_flush();                        // draws the batched triangles
+void render_set_target(int32_t target);     // 0 the window, otherwise an image (its framebuffer)
+void render_bind_texture(int32_t handle);   // uploads deferred pixels first
+void render_set_mode(int32_t mode);         // 0 none, 1 two-dimensional, 2 three-dimensional, 3 reset
+void render_set_blend(int32_t on);          // alpha blending on or off
+void render_set_depth(int32_t mode);        // 0: no depth test
+void render_set_cull(int32_t mode);         // 0: no face culling
 void render_bind_texture_forget();          // the next bind binds again
 void render_forget_handle(int32_t handle);  // an image went away: forget it as target or texture
 // The window size the projection is set up for.
 void render_set_window_size(int32_t width, int32_t height);
-// Vertices in the batch (tests and benchmarks).
-int32_t render_batch_vertices();
-const float* render_batch_positions();
-const float* render_batch_texcoords();
 
 // ---- the command queue ------------------------------------------------------------
-// Queues a draw of an image rectangle or a free of an image for the frame the
-// producer reserves next; the renderer replays it when it shows that frame.
-// Returns the command's handle, 0 on failure.
+// Queue a draw of an image rectangle or a free of an image for the frame the
+// producer reserves next; the renderer replays it when it shows that frame
+// (a frame the producer skipped is never shown: its drawing on the layers is
+// dropped, its frees and drawing into images still happen). The command's
+// handle, 0 on failure.
 int32_t hardware_queue_draw(int32_t image, int32_t destination, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1,
                             int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth);
 int32_t hardware_queue_free(int32_t image);

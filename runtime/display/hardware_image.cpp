@@ -85,7 +85,6 @@ void hardware_lists_create() {
     hardware_commands_queue_reset();
 }
 
-HandleList* hardware_image_list() { return lists.images; }
 HandleList* hardware_command_list() { return lists.commands; }
 
 HardwareImage* hardware_image(int32_t handle) {

@@ -80,11 +80,6 @@ void render_set_window_size(int32_t width, int32_t height) {
     cache.window_height = height;
 }
 
-int32_t render_current_mode() { return cache.mode; }
-int32_t render_batch_vertices() { return batch.vertices; }
-const float* render_batch_positions() { return batch.positions; }
-const float* render_batch_texcoords() { return batch.texcoords; }
-
 void render_flush() {
     if (batch.vertices == 0) return;
     glVertexPointer(batch.components, GL_FLOAT, 0, batch.positions);
