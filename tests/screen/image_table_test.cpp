@@ -145,3 +145,39 @@ TEST_F(ImageTable, RecordBytesRoundTripAtTheirOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageTable, ResetRestoresTheModeDefaultsAndKeepsTheStorage) {
+    const int32_t graphics = image_create(20, 16, 13);
+    ImageRecord& g = *image_record(graphics);
+    uint8_t* pixels = g.pixels;
+    uint32_t* palette = g.palette;
+    memset(g.pixels, 7, 20 * 16);
+    g.palette[5] = 1;
+    g.foreground = 3;
+    g.cursor_row = 2;
+    g.view_x2 = 3;
+    g.font = 16;
+    image_reset(graphics);
+    EXPECT_EQ(g.pixels, pixels);
+    EXPECT_EQ(g.palette, palette);
+    EXPECT_EQ(g.pixels[20 * 16 - 1], 0);
+    EXPECT_EQ(g.palette[5], MasterPalette[5]);
+    EXPECT_EQ(g.foreground, 15);
+    EXPECT_EQ(g.font, 8);
+    EXPECT_EQ(g.cursor_row, 1);
+    EXPECT_EQ(g.print_bottom, 1);  // two rows of 8: the window keeps at least one
+    EXPECT_EQ(g.view_x2, 19);
+    EXPECT_EQ(g.flags, image_owns_pixels | image_owns_palette);
+
+    const int32_t text = image_create(3, 2, 0);
+    ImageRecord& t = *image_record(text);
+    reinterpret_cast<uint16_t*>(t.pixels)[5] = 0x1E41;
+    image_reset(text);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(t.pixels)[5], 0x0720);
+    EXPECT_EQ(t.foreground, 7);
+    EXPECT_EQ(t.cursor_start, 4);
+}
+
+}  // namespace
