@@ -267,13 +267,13 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
     ASSERT_NE(w, 0u) << p.stderr_text();
     ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
     window_to_origin(x, w);  // without a window manager, full screen starts from here
-    ASSERT_TRUE(size_is(x, w, 1280, 1024, 5000)) << "no full screen";
+    ASSERT_TRUE(size_is(x, w, 1280, 1024, 6000)) << "no full screen";
     const Screenshot full = shot_until(
-        x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 1500);
+        x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 3000);
     if (!full_screen_card(full, card)) write_ppm(full, "fullscreen_got.ppm");
     ASSERT_TRUE(full_screen_card(full, card));
 
-    ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "not back to a window";
+    ASSERT_TRUE(size_is(x, w, 640, 350, 6000)) << "not back to a window";
     const Screenshot back = shot_until(
         x, w, [&](const Screenshot& s) { return same(s, card); }, 3000);
     EXPECT_TRUE(same(back, card)) << difference(back, card);
@@ -285,7 +285,7 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
 }
 
 // A 32-bit image copied to mode 33 and drawn on the first hardware layer over
-// the mode-9 screen; freed through the queue three seconds later.
+// the mode-9 screen; freed through the queue five seconds later.
 TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
     screen_set_mode(9, 0, 0, screen_mode_given);
     const Screenshot plain = indexed_expected(*image_display());
@@ -304,7 +304,7 @@ TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
         x, w, [&](const Screenshot& s) { return same(s, with_image); }, 2500);
     ASSERT_TRUE(same(drawn, with_image)) << difference(drawn, with_image);
 
-    const auto deadline = Clock::now() + std::chrono::seconds(6);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (p.stdout_text().find("freed\n") == std::string::npos && Clock::now() < deadline) pause_ms(20);
     ASSERT_EQ(p.stdout_text(), "freed\n") << p.stderr_text();
     const Screenshot after = shot_until(

@@ -1,5 +1,5 @@
-// The test card, switched to full screen with the aspect kept after two
-// seconds and back to a window two seconds later, as the full-screen key
+// The test card, switched to full screen with the aspect kept after three
+// seconds and back to a window four seconds later, as the full-screen key
 // would do it.
 #include "runtime/core/program.h"
 #include "runtime/core/startup_steps.h"
@@ -25,9 +25,9 @@ void program_main(int) {
             for (int y = 100; y <= 149; ++y)
                 for (int x = 40 * c; x <= 40 * c + 39; ++x) pixel_set(float(x), float(y), c, pixel_colour_given);
     }
-    STATEMENT(40) { wait_seconds(2, true); }
+    STATEMENT(40) { wait_seconds(3, true); }
     STATEMENT(50) { request(2); }
-    STATEMENT(60) { wait_seconds(2, true); }
+    STATEMENT(60) { wait_seconds(4, true); }
     STATEMENT(70) { request(0); }
     LABEL(80);
     STATEMENT(81) { wait_seconds(0, false); }

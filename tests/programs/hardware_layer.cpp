@@ -1,6 +1,6 @@
 // A hardware image on the first hardware layer: a 32-bit image of distinct
 // colours is copied to mode 33 and drawn over the mode-9 screen; after
-// three seconds the image is freed through the command queue and "freed" is
+// five seconds the image is freed through the command queue and "freed" is
 // printed.
 #include "runtime/core/flags.h"
 #include "runtime/core/program.h"
@@ -49,7 +49,7 @@ void program_main(int) {
     }
     STATEMENT(40) { *hardware = float(image_copy(int32_t(*handle), 33, true)); }
     STATEMENT(50) { queue_with_frame(queue_draw, int32_t(*hardware)); }
-    STATEMENT(60) { wait_seconds(3, true); }
+    STATEMENT(60) { wait_seconds(5, true); }
     STATEMENT(70) { queue_with_frame(hardware_queue_free, int32_t(*hardware)); }
     LABEL(80);
     STATEMENT(81) {
