@@ -9,6 +9,7 @@
 #include "pixels.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
+#include "runtime/core/program.h"
 #include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"
 #include "screen_state.h"
@@ -446,7 +447,18 @@ bool producer_pause_begin() {
     if (auto_display.load() == 0 || runtime_flags.threads_started.load() == 0) return false;
     int32_t expected = 0;
     producer_pause.compare_exchange_strong(expected, 1);
-    while (producer_pause.load(std::memory_order_acquire) != 2) platform_sleep_ms(0);
+    while (producer_pause.load(std::memory_order_acquire) != 2) {
+        // The main loop stops calling the producer once it shuts down, and
+        // once a single requested frame has been served; waiting on would
+        // hang the program thread, and the shutdown with it.
+        if (runtime_flags.stop_requested.load()) {
+            producer_pause.store(0);
+            program_park();
+        }
+        expected = 1;
+        if (auto_display.load() == 0 && producer_pause.compare_exchange_strong(expected, 0)) return false;
+        platform_sleep_ms(0);
+    }
     return true;
 }
 

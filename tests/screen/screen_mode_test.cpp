@@ -337,3 +337,26 @@ TEST_F(PauseHandshake, ANewScreenPausesTheProducerAndPageChangesDoNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the main loop shut down nobody answers a pause request; the program
+// thread must park rather than wait for ever, or the shutdown waits on it.
+TEST_F(ScreenTest, APauseRequestDuringShutdownParksTheProgramThread) {
+    const int32_t saved_auto_display = auto_display.load();
+    auto_display.store(1);
+    runtime_flags.threads_started.store(1);
+    runtime_flags.stop_requested.store(1);
+    std::thread program([] { screen_set_mode(9, 0, 0, screen_mode_given); });
+    program.detach();
+    for (int i = 0; i < 1000 && (runtime_flags.threads_ended.load() & 1) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(runtime_flags.threads_ended.load() & 1, 1u);
+    EXPECT_EQ(producer_pause.load(), 0);
+    runtime_flags.stop_requested.store(0);
+    runtime_flags.threads_ended.store(0);
+    runtime_flags.threads_started.store(0);
+    auto_display.store(saved_auto_display);
+}
+
+}  // namespace
