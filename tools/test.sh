@@ -25,6 +25,10 @@ if [ -f "$root/tests/tsan.supp" ]; then
 fi
 # No second of grace at exit: the end-to-end tests time how fast a program ends.
 export TSAN_OPTIONS="atexit_sleep_ms=0 ${TSAN_OPTIONS:-}"
+if [ "${1:-}" = "--tsan" ]; then
+  # The software rasteriser's own worker threads are not ours to check.
+  export LP_NUM_THREADS=0
+fi
 export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
 cd "$build_dir"
 ctest --output-on-failure --timeout 600
