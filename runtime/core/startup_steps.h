@@ -18,6 +18,8 @@ extern std::atomic<int32_t> auto_display;  // 1 continuous, -1 one more frame, 0
 // Window callbacks.
 void frame_render();
 void window_reshaped(int width, int height);
+// Set when part of the window was uncovered: the frame must be drawn again.
+extern std::atomic<uint32_t> window_exposed;
 
 // ---- input -------------------------------------------------------------------
 void mouse_lists_create();          // the mouse input queue list

@@ -18,6 +18,7 @@
 std::atomic<int32_t> fullscreen_mode{0};
 std::atomic<int32_t> fullscreen_request{-1};
 std::atomic<int32_t> fullscreen_smooth{0};
+std::atomic<uint32_t> window_exposed{0};
 
 namespace {
 
@@ -169,9 +170,10 @@ bool frame_render_due(int32_t chosen, int32_t displayed) {
     // no frame. That matters only to queued hardware commands: without any,
     // drawing the same frame again would cost a full redraw and swap about 30
     // times a second for a screen that does not change.
+    const bool exposed = window_exposed.exchange(0) != 0;
     const bool number_moved = last_completed_number.load(std::memory_order_acquire) != rs.last_rendered_number;
     return (number_moved && hardware_commands_waiting()) || chosen != displayed || fullscreen_request.load() != -1 ||
-           rs.redraw_on_reshape;
+           rs.redraw_on_reshape || exposed;
 }
 
 void frame_render() {

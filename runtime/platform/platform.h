@@ -74,5 +74,7 @@ void platform_exit_guard_install();
 bool platform_display_available();
 // Called right after the window library created its window with the GL
 // context current: returns the native window id and installs the hooks that
-// the window library does not offer (close request, later keys and mouse).
-uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits);
+// the window library does not offer: the close request sets bit 0 of
+// close_request_bits and leaves the window; an uncovered part of the window
+// sets exposed to 1 (keys and mouse come later).
+uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed);

@@ -24,7 +24,9 @@ struct WindowHooks {
     Atom wm_protocols = 0;
     Atom wm_delete_window = 0;
     WireToEventProc next_client_message = nullptr;
+    WireToEventProc next_expose = nullptr;
     std::atomic<uint32_t>* close_bits = nullptr;
+    std::atomic<uint32_t>* exposed = nullptr;
 };
 WindowHooks hooks;
 
@@ -40,6 +42,14 @@ Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
+// Without a compositor an uncovered window has lost its pixels; the renderer
+// only draws when something changed, so it has to hear of it.
+Bool on_expose(Display* display, XEvent* event, xEvent* wire) {
+    Bool keep = hooks.next_expose(display, event, wire);
+    if (keep) hooks.exposed->store(1);
+    return keep;
+}
+
 }  // namespace
 
 bool platform_display_available() {
@@ -49,13 +59,15 @@ bool platform_display_available() {
     return true;
 }
 
-uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits) {
+uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed) {
     Display* display = glXGetCurrentDisplay();
     GLXDrawable window = glXGetCurrentDrawable();
     if (!display) return uint64_t(window);
     hooks.close_bits = &close_request_bits;
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    hooks.exposed = &exposed;
     hooks.next_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
+    hooks.next_expose = XESetWireToEvent(display, Expose, on_expose);
     return uint64_t(window);
 }

@@ -187,6 +187,35 @@ TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
     expect_no_race_report(p);
 }
 
+// Without a compositor, a window that another one covered has lost those
+// pixels; the screen does not change, yet the uncovered part must come back.
+TEST_F(Display, AnUncoveredWindowIsDrawnAgain) {
+    const Screenshot want = test_card_expected();
+    ProgramProcess p(x, "testcard");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
+    window_to_origin(x, w);
+    ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    ASSERT_TRUE(same(shot_until(
+                         x, w, [&](const Screenshot& s) { return same(s, want); }, 5000),
+                     want));
+
+    ::Display* d = x.display();
+    const Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 80, 300, 120, 0, 0, 0xFFFFFF);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    pause_ms(300);
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    const Screenshot got = shot_until(
+        x, w, [&](const Screenshot& s) { return same(s, want); }, 3000);
+    ASSERT_TRUE(same(got, want)) << difference(got, want);
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(5000), 0);
+    expect_no_race_report(p);
+}
+
 // The start-up text screen with a blinking character and a visible cursor:
 // pictures about 300 ms apart show the two blink phases, and they differ in
 // the blinking cell and the cursor rows only.
