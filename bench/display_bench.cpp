@@ -14,6 +14,7 @@
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
+#include "tests/support/screen_from_zero.h"
 
 // The extension loader must come before any other GL header.
 #include <GL/glew.h>
@@ -31,13 +32,7 @@ namespace {
 constexpr size_t frame_pixels = 640 * 350;
 
 void fresh_screen(int mode) {
-    PendingError.store(0);
-    emulated_memory_clear();
-    font_table_init();
-    image_table_init();
-    fonts_palettes_load();
-    console_init();
-    screen_startup_mode();
+    screen_from_zero();
     frame_slots_reset();
     hardware_lists_create();
     if (mode != 0) screen_set_mode(mode, 0, 0, screen_mode_given);

@@ -9,6 +9,7 @@
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
+#include "tests/support/screen_from_zero.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +26,7 @@ constexpr size_t screen_bytes = 640 * 350;
 void mode9_screen() {
     static bool started = false;
     if (!started) {
-        emulated_memory_clear();
-        font_table_init();
-        image_table_init();
-        fonts_palettes_load();
-        console_init();
-        screen_startup_mode();
+        screen_from_zero();
         started = true;
     }
     PendingError.store(0);

@@ -16,6 +16,7 @@
 #include "runtime/screen/image.h"
 #include "runtime/screen/image_ops.h"
 #include "runtime/screen/pixels.h"
+#include "tests/support/screen_from_zero.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ protected:
     std::vector<std::string> alerts;
 
     void SetUp() override {
-        PendingError.store(0);
-        emulated_memory_clear();
-        font_table_init();
-        image_table_init();
-        fonts_palettes_load();
-        console_init();
-        screen_startup_mode();
+        screen_from_zero();
         frame_slots_reset();
         hardware_lists_create();
         renderer_reset();

@@ -10,6 +10,7 @@
 // Google Test goes first: the X headers define macros (None, Bool) that clash
 // with its declarations.
 #include <gtest/gtest.h>
+#include "tests/support/screen_from_zero.h"
 
 #include "runtime/core/error.h"
 #include "runtime/core/runtime.h"
@@ -28,16 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void screen_from_zero() {
-    PendingError.store(0);
-    emulated_memory_clear();
-    font_table_init();
-    image_table_init();
-    fonts_palettes_load();
-    console_init();
-    screen_startup_mode();
-}
 
 Screenshot indexed_expected(const ImageRecord& r) {
     Screenshot s;

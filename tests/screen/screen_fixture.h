@@ -11,6 +11,7 @@
 #include "runtime/screen/image_ops.h"
 #include "runtime/screen/pixels.h"
 #include "runtime/text/strings.h"
+#include "tests/support/screen_from_zero.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,7 @@
 #include <string>
 
 inline void screen_fresh() {
-    PendingError.store(0);
-    emulated_memory_clear();
-    font_table_init();
-    image_table_init();
-    fonts_palettes_load();
-    console_init();
-    screen_startup_mode();
+    screen_from_zero();
     startup_images_create();
 }
 
