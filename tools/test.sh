@@ -24,11 +24,13 @@ if [ -f "$root/tests/tsan.supp" ]; then
   export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 fi
 # No second of grace at exit: the end-to-end tests time how fast a program ends.
-export TSAN_OPTIONS="atexit_sleep_ms=0 ${TSAN_OPTIONS:-}"
+# A failed allocation returns null, as it does without a sanitizer: the tests
+# of out-of-memory errors depend on it.
+export TSAN_OPTIONS="atexit_sleep_ms=0 allocator_may_return_null=1 ${TSAN_OPTIONS:-}"
 if [ "${1:-}" = "--tsan" ]; then
   # The software rasteriser's own worker threads are not ours to check.
   export LP_NUM_THREADS=0
 fi
-export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
+export ASAN_OPTIONS="detect_leaks=0 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 cd "$build_dir"
 ctest --output-on-failure --timeout 600

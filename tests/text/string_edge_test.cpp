@@ -342,9 +342,6 @@ TEST_F(Strings, NoRoomForABackLinkEndsTheProcess) {
         ::testing::ExitedWithCode(0), "\\[Critical Error #15\\|Out of memory\\]");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// Under AddressSanitizer an impossible allocation aborts inside the
-// allocator instead of returning null.
 TEST_F(Strings, ADescriptorBlockThatCannotBeAllocatedEndsTheProcess) {
     EXPECT_EXIT(
         {
@@ -355,6 +352,5 @@ TEST_F(Strings, ADescriptorBlockThatCannotBeAllocatedEndsTheProcess) {
         },
         ::testing::ExitedWithCode(0), "\\[Critical Error #7\\|Out of memory\\]");
 }
-#endif
 
 }  // namespace
