@@ -5,6 +5,7 @@
 #include "error.h"
 #include "runtime/platform/platform.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,11 +22,11 @@ void lock_release(Lock lock) {
 namespace {
 
 uint32_t trailer_load(const HandleList* list, const uint8_t* record) {
-    return __atomic_load_n(reinterpret_cast<const uint32_t*>(record + list->record_size), __ATOMIC_ACQUIRE);
+    return __atomic_load_n(reinterpret_cast<const uint32_t*>(record + list->trailer_offset), __ATOMIC_ACQUIRE);
 }
 
 void trailer_store(const HandleList* list, uint8_t* record, uint32_t value) {
-    __atomic_store_n(reinterpret_cast<uint32_t*>(record + list->record_size), value, __ATOMIC_RELEASE);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(record + list->trailer_offset), value, __ATOMIC_RELEASE);
 }
 
 template <typename T>
@@ -80,9 +81,11 @@ HandleList* handle_list_new(uint32_t record_size, bool with_locks) {
     auto* list = new (std::nothrow) HandleList;
     if (!list) allocation_failed(record_size + 4);
     list->record_size = record_size;
-    list->slot_size = record_size + 4;
-    // Keep trailers aligned for their atomic access.
-    list->slot_size = (list->slot_size + 3u) & ~3u;
+    // Records hold any type, so every slot starts on the heap's alignment;
+    // the trailer sits on a 4-byte boundary after the record.
+    list->trailer_offset = (record_size + 3u) & ~3u;
+    list->slot_size =
+        (list->trailer_offset + 4u + alignof(std::max_align_t) - 1u) & ~uint32_t(alignof(std::max_align_t) - 1u);
     if (with_locks) {
         list->add_lock = lock_new();
         list->free_lock = lock_new();

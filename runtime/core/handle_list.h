@@ -15,7 +15,8 @@ void lock_release(Lock lock);
 
 struct HandleList {
     uint32_t record_size = 0;
-    uint32_t slot_size = 0;  // record plus a 32-bit trailer: the handle, 0 when free
+    uint32_t trailer_offset = 0;  // a 32-bit trailer after the record: its handle, 0 when free
+    uint32_t slot_size = 0;       // record and trailer, rounded up to the heap's alignment
 
     // Chunks of slots; a new chunk of 2 x capacity + 2 slots when one is full.
     uint8_t** chunks = nullptr;

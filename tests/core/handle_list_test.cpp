@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -91,6 +92,19 @@ TEST(HandleList, ReadersStaySafeWhileAnotherThreadAdds) {
     writer.join();
     reader.join();
     EXPECT_FALSE(bad.load());
+}
+
+// Records hold structs with pointers and doubles: every record must sit on
+// the heap's alignment whatever its size.
+TEST(HandleList, RecordsAreAlignedForAnyType) {
+    for (uint32_t size : {1u, 20u, 24u, 30u, 176u}) {
+        HandleList* list = handle_list_new(size, false);
+        for (int i = 0; i < 40; ++i) {
+            const int32_t h = handle_list_add(list);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(handle_list_get(list, h)) % alignof(std::max_align_t), 0u)
+                << "size " << size << " handle " << h;
+        }
+    }
 }
 
 TEST(Lock, NullLockIsIgnoredAndARealOneExcludes) {
