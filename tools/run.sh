@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program in a window.
+# Installs what is missing, builds the program and starts it in a window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
-"$root/tools/build.sh" -DRUNTIME_TESTS=ON -DRUNTIME_BENCH=OFF
 # Until the game lands, a small program of ours shows the runtime at work.
-exec "$root/build/programs/testcard" "$@"
+program=testcard
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target "$program"
+exec "$root/build/programs/$program" "$@"
