@@ -5,6 +5,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
 # Until the game lands, a small program of ours shows the runtime at work.
 program=testcard
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNTIME_TESTS=OFF -DRUNTIME_BENCH=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target "$program"
 exec "$root/build/programs/$program" "$@"

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh" --tests
 
-options=()
+options=(-DRUNTIME_TESTS=ON -DRUNTIME_BENCH=ON)
 build_dir=$root/build
 case "${1:-}" in
   --asan) options+=(-DRUNTIME_ASAN=ON); build_dir=$root/build-asan ;;
