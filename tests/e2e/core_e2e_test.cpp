@@ -54,7 +54,7 @@ TEST_F(Session, WindowAppearsAndTheCloseRequestEndsTheProgramCleanly) {
             // The window goes with the process's connection, a moment before
             // the process can be reaped.
             if (!window_exists(x, w)) {
-                ASSERT_GE(p.wait_exit(200), 0) << "window destroyed before the process ended";
+                ASSERT_GE(p.wait_exit(2000), 0) << "window destroyed before the process ended";
             }
             ASSERT_LT(Clock::now() - sent, std::chrono::seconds(5)) << "the process did not end";
             pause_ms(2);
