@@ -58,17 +58,24 @@ void BM_MemcpyOutputFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyOutputFrame);
 
+// A screen's worth of 16-colour indexes, a palette and room for the frame.
+struct ConversionInput {
+    std::vector<uint8_t> in = std::vector<uint8_t>(frame_pixels);
+    std::vector<uint32_t> out = std::vector<uint32_t>(frame_pixels);
+    uint32_t palette[256] = {};
+    ConversionInput() {
+        for (size_t i = 0; i < frame_pixels; ++i) in[i] = uint8_t(i & 15);
+        for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    }
+};
+
 // The plain per-pixel palette look-up, for comparison with the producer's.
 void BM_PlainPaletteLookUp(benchmark::State& state) {
-    std::vector<uint8_t> in(frame_pixels);
-    for (size_t i = 0; i < frame_pixels; ++i) in[i] = uint8_t(i & 15);
-    std::vector<uint32_t> out(frame_pixels);
-    uint32_t palette[256] = {};
-    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    ConversionInput c;
     for (auto _ : state) {
-        const uint8_t* volatile source = in.data();
+        const uint8_t* volatile source = c.in.data();
         const uint8_t* s = source;
-        for (size_t i = 0; i < frame_pixels; ++i) out[i] = palette[s[i]];
+        for (size_t i = 0; i < frame_pixels; ++i) c.out[i] = c.palette[s[i]];
         benchmark::ClobberMemory();
     }
 }
@@ -76,13 +83,9 @@ BENCHMARK(BM_PlainPaletteLookUp);
 
 // The producer's conversion alone.
 void BM_ConvertIndexed(benchmark::State& state) {
-    std::vector<uint8_t> in(frame_pixels);
-    for (size_t i = 0; i < frame_pixels; ++i) in[i] = uint8_t(i & 15);
-    std::vector<uint32_t> out(frame_pixels);
-    uint32_t palette[256] = {};
-    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    ConversionInput c;
     for (auto _ : state) {
-        frame_convert_indexed(out.data(), in.data(), frame_pixels, palette);
+        frame_convert_indexed(c.out.data(), c.in.data(), frame_pixels, c.palette);
         benchmark::ClobberMemory();
     }
 }
