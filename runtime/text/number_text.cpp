@@ -268,6 +268,17 @@ RtString* text_result(int32_t room, int length, const char* text) {
     return r;
 }
 
+// room is the most the type can need, so the temporary never grows.
+RtString* signed_result(int64_t x, int32_t room) {
+    char text[24];
+    return text_result(room, signed_text(x, text), text);
+}
+
+RtString* unsigned_result(uint64_t x, int32_t room) {
+    char text[24];
+    return text_result(room, unsigned_text(x, text), text);
+}
+
 }  // namespace
 
 RtString* single_to_text(float x) {
@@ -282,35 +293,11 @@ RtString* double_to_text(double x) {
     return r;
 }
 
-RtString* int64_to_text(int64_t x) {
-    char text[24];
-    return text_result(20, signed_text(x, text), text);
-}
-RtString* uint64_to_text(uint64_t x) {
-    char text[24];
-    return text_result(21, unsigned_text(x, text), text);
-}
-RtString* int32_to_text(int32_t x) {
-    char text[24];
-    return text_result(11, signed_text(x, text), text);
-}
-RtString* int16_to_text(int16_t x) {
-    char text[24];
-    return text_result(6, signed_text(x, text), text);
-}
-RtString* int8_to_text(int8_t x) {
-    char text[24];
-    return text_result(4, signed_text(x, text), text);
-}
-RtString* uint32_to_text(uint32_t x) {
-    char text[24];
-    return text_result(11, unsigned_text(x, text), text);
-}
-RtString* uint16_to_text(uint16_t x) {
-    char text[24];
-    return text_result(6, unsigned_text(x, text), text);
-}
-RtString* uint8_to_text(uint32_t x) {
-    char text[24];
-    return text_result(4, unsigned_text(x & 0xFF, text), text);
-}
+RtString* int64_to_text(int64_t x) { return signed_result(x, 20); }
+RtString* uint64_to_text(uint64_t x) { return unsigned_result(x, 21); }
+RtString* int32_to_text(int32_t x) { return signed_result(x, 11); }
+RtString* int16_to_text(int16_t x) { return signed_result(x, 6); }
+RtString* int8_to_text(int8_t x) { return signed_result(x, 4); }
+RtString* uint32_to_text(uint32_t x) { return unsigned_result(x, 11); }
+RtString* uint16_to_text(uint16_t x) { return unsigned_result(x, 6); }
+RtString* uint8_to_text(uint32_t x) { return unsigned_result(x & 0xFF, 4); }

@@ -134,6 +134,23 @@ struct Display : ::testing::Test {
     static void expect_no_race_report(const ProgramProcess& p) {
         EXPECT_EQ(p.stderr_text().find("ThreadSanitizer"), std::string::npos) << p.stderr_text();
     }
+    // The program's window once it has snapped to the 640 x 350 frame, moved
+    // on screen and snapped back from a drag, so every pixel can be shot.
+    void snapped_window(const ProgramProcess& p, Window& w) {
+        w = find_window(x, "Untitled", 10000);
+        ASSERT_NE(w, 0u) << p.stderr_text();
+        ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
+        window_to_origin(x, w);
+        ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    }
+    // The close request ends the program with code 0, with no alert and no
+    // race report on the way.
+    void closes_cleanly(ProgramProcess& p, Window w) {
+        expect_no_alert();
+        send_wm_delete(x, w);
+        EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+        expect_no_race_report(p);
+    }
 };
 
 // The test card's screen, built here by the same statements.
@@ -154,11 +171,8 @@ TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
     ASSERT_EQ(want.at(0, 0), 0u);
 
     ProgramProcess p(x, "testcard");
-    const Window w = find_window(x, "Untitled", 10000);
-    ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
-    window_to_origin(x, w);
-    ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
     const Screenshot got = shot_until(
         x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
     if (!same(got, want)) write_ppm(got, "testcard_got.ppm");
@@ -183,11 +197,8 @@ TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
 TEST_F(Display, AnUncoveredWindowIsDrawnAgain) {
     const Screenshot want = test_card_expected();
     ProgramProcess p(x, "testcard");
-    const Window w = find_window(x, "Untitled", 10000);
-    ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
-    window_to_origin(x, w);
-    ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
     ASSERT_TRUE(same(shot_until(
                          x, w, [&](const Screenshot& s) { return same(s, want); }, 5000),
                      want));
@@ -254,10 +265,7 @@ TEST_F(Display, BlinkingCellAndCursorOnTheStartUpScreen) {
     }
     EXPECT_FALSE(same(first, second)) << "the screen never blinked";
 
-    expect_no_alert();
-    send_wm_delete(x, w);
-    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
-    expect_no_race_report(p);
+    closes_cleanly(p, w);
 }
 
 // Full screen with the aspect kept on a 1280 x 1024 screen. The frame's
@@ -298,10 +306,7 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
         x, w, [&](const Screenshot& s) { return same(s, card); }, 3000);
     EXPECT_TRUE(same(back, card)) << difference(back, card);
 
-    expect_no_alert();
-    send_wm_delete(x, w);
-    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
-    expect_no_race_report(p);
+    closes_cleanly(p, w);
 }
 
 // A 32-bit image copied to mode 33 and drawn on the first hardware layer over
@@ -315,11 +320,8 @@ TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
             with_image.pixels[size_t(200 + y) * 640 + 100 + x] = uint32_t(x * 4) << 16 | uint32_t(y * 8) << 8 | 0x5A;
 
     ProgramProcess p(x, "hardware_layer");
-    const Window w = find_window(x, "Untitled", 10000);
-    ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
-    window_to_origin(x, w);
-    ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
     const Screenshot drawn = shot_until(
         x, w, [&](const Screenshot& s) { return same(s, with_image); }, 2500);
     ASSERT_TRUE(same(drawn, with_image)) << difference(drawn, with_image);
@@ -331,10 +333,7 @@ TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
         x, w, [&](const Screenshot& s) { return same(s, plain); }, 2000);
     EXPECT_TRUE(same(after, plain)) << difference(after, plain);
 
-    expect_no_alert();
-    send_wm_delete(x, w);
-    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
-    expect_no_race_report(p);
+    closes_cleanly(p, w);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The generator's sequence, the tick-quantised clock on a settable clock,
 // rounding, and waits that end on time, on a key or on a stop.
 #include "runtime/text/random_clock.h"
+#include "core/core_fixture.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/runtime.h"
@@ -19,20 +20,14 @@ class RandomClock : public ::testing::Test {
 protected:
     void SetUp() override {
         random_state_reset();
-        PendingError.store(0);
-        runtime_flags.event_flag.store(0);
-        runtime_flags.key_activity.store(0);
-        runtime_flags.stop_requested.store(0);
+        core_flags_reset();
         platform_test_set_clock_ms(1000);
         clock_ms_at_start = 1000;
         day_ms_at_start = 0;
     }
     void TearDown() override {
         platform_test_clear_clock();
-        PendingError.store(0);
-        runtime_flags.event_flag.store(0);
-        runtime_flags.stop_requested.store(0);
-        runtime_flags.events_suppressed.store(0);
+        core_flags_reset();
     }
 };
 
