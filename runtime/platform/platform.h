@@ -78,3 +78,15 @@ bool platform_display_available();
 // close_request_bits and leaves the window; an uncovered part of the window
 // sets exposed to 1 (keys and mouse come later).
 uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed);
+
+// ---- keyboard state ----------------------------------------------------------
+
+// The keys whose state start-up and the main loop read from the keyboard
+// itself rather than from key events.
+enum class PlatformKey { scroll_lock, caps_lock, num_lock, left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt };
+struct PlatformKeyState {
+    bool down;     // held now
+    bool toggled;  // the lock is on (lock keys only)
+};
+// Any thread.
+PlatformKeyState platform_key_state(PlatformKey key);

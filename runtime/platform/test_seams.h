@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform.h"
+
 struct DialogCall {
     std::string text;
     std::string caption;
@@ -18,3 +20,5 @@ void platform_test_set_dialog_responder(std::function<int(const DialogCall&)> re
 // While set, platform_clock_ms() returns the value given here.
 void platform_test_set_clock_ms(uint64_t ms);
 void platform_test_clear_clock();
+// While set, platform_key_state() answers from state instead of the keyboard.
+void platform_test_set_key_state(std::function<PlatformKeyState(PlatformKey)> state);
