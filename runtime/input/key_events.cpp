@@ -87,6 +87,8 @@ bool press_acts_on_runtime(KeyCode x) {
         return true;
     }
     if (x == key_pause || (x == key_num_lock && ctrl_held())) {
+        // Byte 418 shows the Pause key while it is down.
+        if (x == key_pause) keyboard_flags_update();
         f.pause_flags.fetch_or(1);
         event_flag_raise();
         return true;
@@ -184,9 +186,8 @@ void key_release_locked(KeyCode x) {
         return;
     }
     const uint8_t make = modifier_make_code(key);
-    if (make == 0) return;
-    scan_history_push_break(make);
-    keyboard_flags_update();
+    if (make != 0) scan_history_push_break(make);
+    if (make != 0 || key == key_pause) keyboard_flags_update();
 }
 
 void key_press(uint32_t code) {
