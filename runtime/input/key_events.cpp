@@ -45,12 +45,13 @@ void fullscreen_step() {
 
 // The column a press reads: the last of those that apply wins.
 int32_t column_value(const KeyRow& row, KeyCode x) {
+    const uint32_t held = modifiers_held();
     int column = key_column_normal;
-    const bool shift = shift_held();
-    if (shift) column = key_column_shift;
-    if (x >= key_keypad_first && x <= key_keypad_dot) column = shift ? key_column_num_lock_shift : key_column_num_lock;
-    if (ctrl_held()) column = key_column_ctrl;
-    if (alt_held()) column = key_column_alt;
+    if ((held & modifier_shift) != 0) column = key_column_shift;
+    if (x >= key_keypad_first && x <= key_keypad_dot)
+        column = (held & modifier_shift) != 0 ? key_column_num_lock_shift : key_column_num_lock;
+    if ((held & modifier_ctrl) != 0) column = key_column_ctrl;
+    if ((held & modifier_alt) != 0) column = key_column_alt;
     return row.column[column];
 }
 

@@ -9,10 +9,8 @@ namespace {
 using KeyTraps = InputTest;
 
 KeyTrapRecord& arm(int32_t index, uint8_t state = 1) {
-    KeyTrapRecord& r = key_trap(index);
-    r.trap_handler = 7;
-    r.trap_state = state;
-    return r;
+    key_trap_set(index, 7, state);
+    return key_trap(index);
 }
 
 TEST_F(KeyTraps, StartWithTheFunctionAndArrowKeysAssigned) {
@@ -69,7 +67,7 @@ TEST_F(KeyTraps, ATrapCountsItsKeyAndKeepsItFromTheProgram) {
     key_release(key_f1);
     EXPECT_TRUE(hits_queued().empty()) << "the release of a trapped key is swallowed";
     // The held key's repeats were one key: nothing stays suppressed for a later press.
-    key_trap(1).trap_state = 0;
+    key_trap_set(1, 7, 0);
     tap(key_f1);
     EXPECT_EQ(hits_queued(), (std::vector<KeyHit>{{0x3B00, 0}, {-0x3B00, 0}}));
     EXPECT_EQ(ring_entries(), (std::vector<RingEntry>{{0, 0x3B}}));
@@ -135,7 +133,7 @@ TEST_F(KeyTraps, UserDefinedTrapsMatchTheMakeCodeAndModifiers) {
 
 TEST_F(KeyTraps, ASoftKeyTypesItsTextInsteadOfItself) {
     RtString* text = string_permanent_copy("AB", 2);
-    key_trap(2).trap_text = text;  // F2
+    key_trap_set_text(2, text);  // F2
     tap(0x3C00);
     EXPECT_EQ(ring_entries(), (std::vector<RingEntry>{{'A', 30}, {'B', 48}}));
     EXPECT_EQ(hits_queued(), (std::vector<KeyHit>{{'A', 0}, {-'A', 0}, {'B', 0}, {-'B', 0}}));
@@ -150,7 +148,7 @@ TEST_F(KeyTraps, ASoftKeyTextIsTypedAsItStands) {
     RtString* text = string_permanent_copy("xy", 2);
     KeyTrapRecord& soft = key_trap(16);
     soft.trap_key = 'x';
-    soft.trap_text = text;
+    key_trap_set_text(16, text);
     KeyTrapRecord& trap = arm(17);
     trap.trap_key = 'y';
     tap('x');
