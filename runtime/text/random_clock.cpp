@@ -9,6 +9,9 @@
 #include "runtime/core/program.h"
 #include "runtime/core/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/input_fields.h"
+#include "runtime/screen/line_input.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,6 +64,16 @@ void random_seed(double value, int32_t mode) {
         if (error_pending()) return;
     }
     generator.state = seed << 8 | low_bits;
+}
+
+int32_t random_seed_prompt() {
+    static constexpr char prompt[] = "Random-number seed (-32768 to 32767)? ";
+    text_print_bytes(prompt, sizeof prompt - 1, false);
+    int16_t seed = 0;
+    input_targets.input_address[1] = &seed;
+    input_targets.input_type[1] = 16;  // signed 16-bit
+    line_input(1, true);
+    return seed;
 }
 
 float random_next(float x, bool x_given) {
