@@ -60,10 +60,17 @@ void random_seed(double value, int32_t mode) {
         seed = (h ^ (h >> 16)) & 65535;
         if (mode == 3) low_bits = start_seed & 255;
     } else {
-        seed = uint32_t(random_seed_prompt()) & 65535;
+        const int32_t typed = random_seed_prompt();
         if (error_pending()) return;
+        random_seed_integer(typed);
+        return;
     }
     generator.state = seed << 8 | low_bits;
+}
+
+void random_seed_integer(int32_t value) {
+    if (error_pending()) return;
+    generator.state = (uint32_t(value) & 65535) << 8 | (generator.state & 255);
 }
 
 int32_t random_seed_prompt() {

@@ -15,6 +15,8 @@ double clock_seconds(double accuracy, bool accuracy_given);
 // Mode 1: seed from value; mode 3: restart, seeded from value; any other
 // mode asks the user for a seed on the destination image.
 void random_seed(double value, int32_t mode);
+// Seeds from a 16-bit integer, as the asking mode does with the number typed.
+void random_seed_integer(int32_t value);
 // The next number in [0, 1): x = 0 repeats the last one, x < 0 reseeds from
 // x's bits first. Without x, x = 1.
 float random_next(float x, bool x_given);
