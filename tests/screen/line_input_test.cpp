@@ -5,6 +5,7 @@
 #include "runtime/core/flags.h"
 #include "runtime/core/startup_steps.h"
 #include "runtime/input/keyboard_ring.h"
+#include "runtime/platform/test_seams.h"
 #include "runtime/screen/input_fields.h"
 #include "runtime/text/random_clock.h"
 #include "screen_fixture.h"
@@ -124,6 +125,18 @@ protected:
         input_targets.input_address[index] = t.address();
         input_targets.input_type[index] = type;
         return t;
+    }
+
+    // Runs line_input over the targets made so far until a stop request
+    // comes 60 ms later: the screen then shows what it did while waiting.
+    void input_until_stopped(bool line_end) {
+        std::thread stopper([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            runtime_flags.stop_requested.store(1);
+        });
+        line_input(int32_t(targets_.size()), line_end);
+        stopper.join();
+        runtime_flags.stop_requested.store(0);
     }
 
     // Types keys followed by Enter into line_input over the targets made so far.
@@ -264,13 +277,8 @@ TEST_F(LineInput, MisuseIsErrorFiveAndAPendingErrorDoesNothing) {
 
 TEST_F(LineInput, AStopRequestEndsTheWaitAndLeavesTheTargets) {
     Target& t = target(i16);
-    std::thread stopper([] {
-        keyboard_ring_append('5', 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        runtime_flags.stop_requested.store(1);
-    });
-    line_input(1, true);
-    stopper.join();
+    keyboard_ring_append('5', 0);
+    input_until_stopped(true);
     EXPECT_EQ(t.value(), "5");
     EXPECT_EQ(screen_text(1, 1), "5");
     EXPECT_EQ(dest().cursor_row, 1);  // no line end
@@ -319,14 +327,8 @@ TEST_F(GraphicsLineInput, BackspaceAfterAWrapAndScrollRestoresTheScreen) {
 TEST_F(GraphicsLineInput, TheCursorIsTheCellInverseWhileWaiting) {
     target(str);
     const std::vector<uint8_t> clean = pixels();
-    // A stop request leaves the cursor drawn, so the screen shows it as it
-    // was while input waited.
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        runtime_flags.stop_requested.store(1);
-    });
-    line_input(1, false);
-    stopper.join();
+    // A stop request leaves the cursor drawn.
+    input_until_stopped(false);
     const std::vector<uint8_t> waiting = pixels();
     // Cell (25, 76) is XOR the foreground 14; nothing else changed.
     for (int y = 0; y < 350; ++y)
@@ -335,11 +337,33 @@ TEST_F(GraphicsLineInput, TheCursorIsTheCellInverseWhileWaiting) {
             const bool in_cell = y >= 24 * 14 && x >= 75 * 8 && x < 76 * 8;
             ASSERT_EQ(waiting[i], in_cell ? uint8_t(clean[i] ^ 14) : clean[i]) << x << "," << y;
         }
-    runtime_flags.stop_requested.store(0);
     SetUp();
     target(str);
     type_line("");
     EXPECT_EQ(pixels(), clean);  // removed again at Enter
+}
+
+TEST_F(LineInput, OnThirtyTwoBitImagesTheCursorIsOnePixelWideAndBlinks) {
+    image_set_destination(image_new(32, 32, 32, true));
+    const ImageRecord& r = dest();
+    const int ch = image_char_height(r);
+    ASSERT_GT(ch, 0);
+    target(str);
+    const std::vector<uint32_t> clean(reinterpret_cast<const uint32_t*>(r.pixels),
+                                      reinterpret_cast<const uint32_t*>(r.pixels) + 32 * 32);
+    // Bit 9 of the millisecond clock: set in the hidden phase, clear in the shown one.
+    for (const uint64_t phase_ms : {512u, 0u}) {
+        platform_test_set_clock_ms(phase_ms);
+        input_until_stopped(false);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool cursor = phase_ms == 0 && x == 0 && y < ch;
+                const uint32_t before = clean[size_t(y) * 32 + x];
+                ASSERT_EQ(pixel32(r, x, y), cursor ? before ^ uint32_t(r.foreground) : before)
+                    << phase_ms << ": " << x << "," << y;
+            }
+    }
+    platform_test_clear_clock();
 }
 
 TEST_F(LineInput, TheConsoleReadsStandardInputWithoutEcho) {
