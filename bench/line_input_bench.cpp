@@ -36,31 +36,22 @@ void targets_set(uint32_t type) {
     }
 }
 
-void BM_ValidationPassEveryField(benchmark::State& state) {
+// Argument 1: every field checked and stored, as after typing the whole line
+// field by field; 0: what the editor does after a key (split the whole line,
+// check the last field).
+void BM_ValidationPass(benchmark::State& state) {
     const std::string line = full_line();
     if (line.size() != 255) state.SkipWithError("the line is not 255 bytes");
+    const bool every_field = state.range(0) != 0;
     targets_set(64 | input_floating);
     for (auto _ : state) {
-        const bool accepted = input_line_check(line.data(), uint32_t(line.size()), field_count, true);
+        const bool accepted = input_line_check(line.data(), uint32_t(line.size()), field_count, every_field);
         benchmark::DoNotOptimize(accepted);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
 }
-BENCHMARK(BM_ValidationPassEveryField);
-
-// What the editor does after a key: split the whole line, check the last field.
-void BM_ValidationPassAfterAKey(benchmark::State& state) {
-    const std::string line = full_line();
-    targets_set(64 | input_floating);
-    for (auto _ : state) {
-        const bool accepted = input_line_check(line.data(), uint32_t(line.size()), field_count, false);
-        benchmark::DoNotOptimize(accepted);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
-}
-BENCHMARK(BM_ValidationPassAfterAKey);
+BENCHMARK(BM_ValidationPass)->ArgName("every_field")->Arg(1)->Arg(0);
 
 // Baseline: strtod over the same 16 fields, storing each.
 void BM_StrtodBaseline(benchmark::State& state) {
