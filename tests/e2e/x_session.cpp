@@ -303,6 +303,17 @@ void key_chord(const XSession& session, const std::vector<unsigned>& keycodes) {
     for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k) key_event(session, *k, false);
 }
 
+void pointer_to(const XSession& session, Window window, int x, int y) {
+    const WindowGeometry g = window_geometry(session, window);
+    XTestFakeMotionEvent(session.display(), -1, g.x + x, g.y + y, CurrentTime);
+    XSync(session.display(), False);
+}
+
+void button_event(const XSession& session, unsigned button, bool down) {
+    XTestFakeButtonEvent(session.display(), button, down ? True : False, CurrentTime);
+    XSync(session.display(), False);
+}
+
 void focus_window(const XSession& session, Window window) {
     Display* d = session.display();
     for (int i = 0; i < 100; ++i) {
