@@ -2,16 +2,11 @@
 #include "held_keys.h"
 
 #include "runtime/core/runtime.h"
-#include "runtime/platform/platform.h"
 
 #include <atomic>
 #include <cstdlib>
 
-InputLock input_lock;
-
-void InputLock::wait() {
-    while (held_.load(std::memory_order_relaxed)) platform_sleep_ms(0);
-}
+std::mutex input_lock;
 
 namespace {
 
@@ -21,12 +16,31 @@ struct HeldKeys {
     uint32_t count = 0;
     uint32_t capacity = 0;
     uint32_t native_key_number = 0;
+    // Summaries of the list that every press asks about: which character
+    // codes are in it, and which of the six modifier keys.
+    uint64_t characters[4] = {};
+    uint32_t modifier_keys = 0;
 };
 
 HeldKeys held;
 ScanCodeHistory history{};
 
+// The bit of a modifier key in HeldKeys::modifier_keys; 0 for other codes.
+uint32_t modifier_key_bit(KeyCode x) {
+    return x >= key_right_shift && x <= key_left_alt ? 1u << (x - key_right_shift) : 0u;
+}
+
+void summary_note(KeyCode x, bool held_now) {
+    if (x <= 0xFF) {
+        const uint64_t bit = uint64_t(1) << (x & 63);
+        held.characters[x >> 6] = held_now ? held.characters[x >> 6] | bit : held.characters[x >> 6] & ~bit;
+    } else if (const uint32_t bit = modifier_key_bit(x)) {
+        held.modifier_keys = held_now ? held.modifier_keys | bit : held.modifier_keys & ~bit;
+    }
+}
+
 int32_t held_index(KeyCode x) {
+    if (x <= 0xFF && (held.characters[x >> 6] & (uint64_t(1) << (x & 63))) == 0) return -1;
     for (uint32_t i = 0; i < held.count; ++i) {
         if (held.codes[i] == x) return int32_t(i);
     }
@@ -94,6 +108,8 @@ void scan_history_push(uint8_t b) {
 void held_keys_clear() {
     held.count = 0;
     held.native_key_number = 0;
+    for (uint64_t& word : held.characters) word = 0;
+    held.modifier_keys = 0;
 }
 
 bool key_held(KeyCode x) {
@@ -117,6 +133,7 @@ void key_state_add(KeyCode x) {
     held.natives[held.count] = held.native_key_number;
     ++held.count;
     held.native_key_number = 0;
+    summary_note(x, true);
 }
 
 void key_state_remove(KeyCode x) {
@@ -127,6 +144,7 @@ void key_state_remove(KeyCode x) {
         held.natives[i - 1] = held.natives[i];
     }
     --held.count;
+    summary_note(x, false);
 }
 
 void key_state_toggle(KeyCode x) {
@@ -138,9 +156,12 @@ void key_state_toggle(KeyCode x) {
 
 void native_key_number_set(uint32_t number) { held.native_key_number = number; }
 
-bool shift_held() { return held_index(key_left_shift) >= 0 || held_index(key_right_shift) >= 0; }
-bool ctrl_held() { return held_index(key_left_ctrl) >= 0 || held_index(key_right_ctrl) >= 0; }
-bool alt_held() { return held_index(key_left_alt) >= 0 || held_index(key_right_alt) >= 0; }
+uint32_t modifiers_held() {
+    // Bits of modifier_keys from right Shift (100303) to left Alt (100308).
+    const uint32_t k = held.modifier_keys;
+    return ((k & 0x03) != 0 ? modifier_shift : 0) | ((k & 0x0C) != 0 ? modifier_ctrl : 0) |
+           ((k & 0x30) != 0 ? modifier_alt : 0);
+}
 
 void keyboard_flags_update() {
     auto bit = [](KeyCode x, uint32_t value) { return key_held(x) ? value : 0u; };

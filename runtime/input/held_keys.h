@@ -11,24 +11,11 @@
 
 #include "key_codes.h"
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
-// A lock taken once per key event. Uncontended it costs one atomic exchange
-// and one store; a waiter yields its time slice, since the holder may be a
-// thread that the scheduler put aside.
-class InputLock {
-public:
-    void lock() {
-        while (held_.exchange(true, std::memory_order_acquire)) wait();
-    }
-    void unlock() { held_.store(false, std::memory_order_release); }
-
-private:
-    void wait();
-    std::atomic<bool> held_{false};
-};
-extern InputLock input_lock;
+// Taken once per key event (and per mouse event).
+extern std::mutex input_lock;
 
 // Emulated-memory addresses of the flag bytes.
 constexpr uint32_t keyboard_flags_address = 0x417;
@@ -56,10 +43,14 @@ void native_key_number_set(uint32_t number);
 // Lock held. Recomputes the flag bytes at hex 417, 418 and 496.
 void keyboard_flags_update();
 
-// Lock held. Either Shift, Ctrl or Alt.
-bool shift_held();
-bool ctrl_held();
-bool alt_held();
+// Lock held. Which of Shift, Ctrl and Alt are held (either side of each).
+constexpr uint32_t modifier_shift = 1;
+constexpr uint32_t modifier_ctrl = 2;
+constexpr uint32_t modifier_alt = 4;
+uint32_t modifiers_held();
+inline bool shift_held() { return (modifiers_held() & modifier_shift) != 0; }
+inline bool ctrl_held() { return (modifiers_held() & modifier_ctrl) != 0; }
+inline bool alt_held() { return (modifiers_held() & modifier_alt) != 0; }
 
 // The held keys in order, with their native numbers (tests, focus loss).
 uint32_t held_keys_count();

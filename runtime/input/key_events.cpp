@@ -45,12 +45,13 @@ void fullscreen_step() {
 
 // The column a press reads: the last of those that apply wins.
 int32_t column_value(const KeyRow& row, KeyCode x) {
+    const uint32_t held = modifiers_held();
     int column = key_column_normal;
-    const bool shift = shift_held();
-    if (shift) column = key_column_shift;
-    if (x >= key_keypad_first && x <= key_keypad_dot) column = shift ? key_column_num_lock_shift : key_column_num_lock;
-    if (ctrl_held()) column = key_column_ctrl;
-    if (alt_held()) column = key_column_alt;
+    if ((held & modifier_shift) != 0) column = key_column_shift;
+    if (x >= key_keypad_first && x <= key_keypad_dot)
+        column = (held & modifier_shift) != 0 ? key_column_num_lock_shift : key_column_num_lock;
+    if ((held & modifier_ctrl) != 0) column = key_column_ctrl;
+    if ((held & modifier_alt) != 0) column = key_column_alt;
     return row.column[column];
 }
 
@@ -87,6 +88,8 @@ bool press_acts_on_runtime(KeyCode x) {
         return true;
     }
     if (x == key_pause || (x == key_num_lock && ctrl_held())) {
+        // Byte 418 shows the Pause key while it is down.
+        if (x == key_pause) keyboard_flags_update();
         f.pause_flags.fetch_or(1);
         event_flag_raise();
         return true;
@@ -184,9 +187,8 @@ void key_release_locked(KeyCode x) {
         return;
     }
     const uint8_t make = modifier_make_code(key);
-    if (make == 0) return;
-    scan_history_push_break(make);
-    keyboard_flags_update();
+    if (make != 0) scan_history_push_break(make);
+    if (make != 0 || key == key_pause) keyboard_flags_update();
 }
 
 void key_press(uint32_t code) {

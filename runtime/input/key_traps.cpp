@@ -15,6 +15,9 @@ struct TrapState {
     KeyHitQueue hits;
     // Set while a soft key's text is being typed.
     bool typing_soft_key;
+    // Bit i set while record i has a handler or a text. Without any, a press
+    // needs no look at the records at all.
+    std::atomic<uint32_t> may_act;
 };
 
 TrapState state{};
@@ -170,18 +173,31 @@ const KeyTrapRecord* soft_key_find(KeyCode x, int32_t h) {
     return nullptr;
 }
 
-// Whether any record could act on a key at all; the common case is none,
-// and then a press costs one pass over the table.
-bool any_trap_or_soft_key() {
-    for (const KeyTrapRecord& r : state.records) {
-        if (r.trap_handler != 0 || r.trap_text != nullptr) return true;
-    }
-    return false;
+void may_act_note(int32_t index) {
+    const KeyTrapRecord& r = state.records[index];
+    const uint32_t bit = 1u << index;
+    if (r.trap_handler != 0 || r.trap_text != nullptr)
+        state.may_act.fetch_or(bit);
+    else
+        state.may_act.fetch_and(~bit);
 }
 
 }  // namespace
 
 KeyTrapRecord& key_trap(int32_t index) { return state.records[index & (key_trap_count - 1)]; }
+
+void key_trap_set(int32_t index, uint32_t handler, uint8_t trap_state) {
+    index &= key_trap_count - 1;
+    state.records[index].trap_handler = handler;
+    state.records[index].trap_state = trap_state;
+    may_act_note(index);
+}
+
+void key_trap_set_text(int32_t index, RtString* text) {
+    index &= key_trap_count - 1;
+    state.records[index].trap_text = text;
+    may_act_note(index);
+}
 const KeyHitQueue& key_hit_queue() { return state.hits; }
 const SuppressedKeys& suppressed_keys() { return state.suppressed; }
 
@@ -221,6 +237,7 @@ void key_traps_reset() {
     }
     state.records[30].trap_key = key_f11;
     state.records[31].trap_key = key_f12;
+    state.may_act.store(0);
     state.suppressed = SuppressedKeys{};
     state.suppressed.highest = -1;
     state.hits.head = state.hits.tail = 0;
@@ -233,7 +250,7 @@ bool key_trap_check(KeyCode x) {
     const KeyHit hit = key_hit_of(x);
     // A soft key's text is typed as it stands: its keys neither fire traps
     // nor type soft keys of their own, which could go on for ever.
-    if (!state.typing_soft_key && any_trap_or_soft_key()) {
+    if (!state.typing_soft_key && state.may_act.load(std::memory_order_relaxed) != 0) {
         if (KeyTrapRecord* r = trap_find(x, hit.code)) {
             trap_fire(*r);
             suppressed_add(x);

@@ -29,7 +29,14 @@ struct KeyTrapRecord {
 };
 
 constexpr int32_t key_trap_count = 32;
+// A record to read, or to change in its keys, make code and modifiers. Its
+// handler, state and text change only through the two calls below, which
+// keep the key path's note of records that may act.
 KeyTrapRecord& key_trap(int32_t index);
+// Arms (handler not 0, state 1), stops (other states) or disarms a trap.
+void key_trap_set(int32_t index, uint32_t handler, uint8_t state);
+// A soft key's text; null for none. The record keeps the pointer.
+void key_trap_set_text(int32_t index, RtString* text);
 
 // Signed key hits: a press as (h, k), its release as (-h, k); k is 1 for a
 // keypad key.

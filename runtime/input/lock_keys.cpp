@@ -54,6 +54,9 @@ void lock_keys_record_at_startup() {
         native_key_number_set(held_at_start[i].native);
         key_press_locked(held_at_start[i].code);
     }
+    // A Scroll Lock key held at start toggled the state as it was pressed;
+    // the keyboard's own state wins.
+    if (scroll_on != key_held(key_state_scroll_lock_on)) key_state_toggle(key_state_scroll_lock_on);
     if (caps_on) {
         native_key_number_set(301);
         key_press_locked(key_caps_lock);
