@@ -23,16 +23,6 @@ long ms_since(Clock::time_point start) {
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-bool size_is(const XSession& x, Window w, int width, int height, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        const WindowGeometry g = window_geometry(x, w);
-        if (g.width == width && g.height == height) return true;
-        pause_ms(10);
-    } while (Clock::now() < deadline);
-    return false;
-}
-
 struct Input : ::testing::Test {
     XSession x;
     void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
@@ -182,7 +172,7 @@ TEST_F(Input, AltEnterStepsThroughTheFullScreenModesAndBack) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         key_chord(x, {left_alt, enter});
-        ASSERT_TRUE(size_is(x, w, step.width, step.height, 5000)) << "window size";
+        ASSERT_TRUE(window_size_is(x, w, step.width, step.height, 5000)) << "window size";
         Screenshot shot;
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         do {

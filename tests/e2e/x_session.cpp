@@ -247,6 +247,16 @@ WindowGeometry window_geometry(const XSession& session, Window window) {
     return g;
 }
 
+bool window_size_is(const XSession& session, Window window, int width, int height, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        const WindowGeometry g = window_geometry(session, window);
+        if (g.width == width && g.height == height) return true;
+        pause_ms(10);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 void send_wm_delete(const XSession& session, Window window) {
     Display* d = session.display();
     XEvent e{};

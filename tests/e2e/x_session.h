@@ -73,6 +73,8 @@ struct WindowGeometry {
     int x = 0, y = 0;  // the top-left corner on the root window
 };
 WindowGeometry window_geometry(const XSession& session, Window window);
+// True once the window has this size, waiting up to timeout_ms.
+bool window_size_is(const XSession& session, Window window, int width, int height, int timeout_ms);
 
 // What a window manager sends when the close button is used.
 void send_wm_delete(const XSession& session, Window window);
