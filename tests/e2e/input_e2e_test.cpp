@@ -226,6 +226,34 @@ TEST_F(Input, CapsLockOnAtStartIsInTheFlagByteBeforeTheFirstStatement) {
     }
 }
 
+// A key held until the server repeats it gives repeated presses and one
+// release: several keys in the ring, but the keyboard device records one
+// down and one up, under the key's scan code (A is hex 1E).
+TEST_F(Input, AHeldKeyRepeatsItsPressesAndIsReleasedOnce) {
+    struct Keyboard {
+        unsigned keys = 0, states = 0, scan = 0;
+    };
+    auto last_line = [](const std::string& out) {
+        Keyboard k;
+        const size_t at = out.rfind("keys");
+        if (at != std::string::npos) sscanf(out.c_str() + at, "keys %u states %u scan %u", &k.keys, &k.states, &k.scan);
+        return k;
+    };
+    ProgramProcess p(x, "key_device");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    const Keyboard before = last_line(p.stdout_once_it_holds("\n", 3000));
+    ASSERT_GE(before.states, 2u) << p.stdout_text();
+    key_event(x, letter_a, true);
+    pause_ms(1500);  // past the server's repeat delay (660 ms), some repeats at 25 a second
+    key_event(x, letter_a, false);
+    pause_ms(300);
+    const Keyboard after = last_line(p.stdout_text());
+    EXPECT_GE(after.keys, 3u) << "no repeats: " << p.stdout_text();
+    EXPECT_EQ(after.scan, 0x1Eu);
+    EXPECT_EQ(after.states, before.states + 2) << "one state for the press and one for the release";
+}
+
 // Each event as the mouse_echo program shows it: "x,y buttons dx,dy".
 TEST_F(Input, AClickInTheWindowPutsItsTwoEventsInTheMouseQueue) {
     ProgramProcess p(x, "mouse_echo");
