@@ -40,11 +40,18 @@ void summary_note(KeyCode x, bool held_now) {
 }
 
 int32_t held_index(KeyCode x) {
-    if (x <= 0xFF && (held.characters[x >> 6] & (uint64_t(1) << (x & 63))) == 0) return -1;
     for (uint32_t i = 0; i < held.count; ++i) {
         if (held.codes[i] == x) return int32_t(i);
     }
     return -1;
+}
+
+// Whether x itself is in the list; characters and modifiers are answered by
+// the summaries alone.
+bool held_contains(KeyCode x) {
+    if (x <= 0xFF) return (held.characters[x >> 6] & (uint64_t(1) << (x & 63))) != 0;
+    if (const uint32_t bit = modifier_key_bit(x)) return (held.modifier_keys & bit) != 0;
+    return held_index(x) >= 0;
 }
 
 // The keypad key that counts as the same key as x, or 0.
@@ -94,7 +101,7 @@ void flag_byte_store(uint32_t address, uint32_t value) {
     if (memory) std::atomic_ref<uint8_t>(memory[address]).store(uint8_t(value), std::memory_order_relaxed);
 }
 
-void scan_history_push(uint8_t b) {
+inline void scan_history_push(uint8_t b) {
     if (history.count != 0 && history.bytes[history.count - 1] == b) return;
     if (history.count == 256) {
         for (uint32_t i = 1; i < 256; ++i) history.bytes[i - 1] = history.bytes[i];
@@ -113,7 +120,7 @@ void held_keys_clear() {
 }
 
 bool key_held(KeyCode x) {
-    if (held_index(x) >= 0) return true;
+    if (held_contains(x)) return true;
     const KeyCode twin = keypad_twin(x);
     return twin != 0 && held_index(twin) >= 0;
 }
@@ -126,7 +133,7 @@ bool key_is_down(KeyCode x) {
 }
 
 void key_state_add(KeyCode x) {
-    if (held_index(x) >= 0) return;
+    if (held_contains(x)) return;
     // Without room the key is not recorded; it then reads as not held.
     if (held.count == held.capacity && !grow()) return;
     held.codes[held.count] = x;
@@ -137,7 +144,7 @@ void key_state_add(KeyCode x) {
 }
 
 void key_state_remove(KeyCode x) {
-    const int32_t at = held_index(x);
+    const int32_t at = held_contains(x) ? held_index(x) : -1;
     if (at < 0) return;
     for (uint32_t i = uint32_t(at) + 1; i < held.count; ++i) {
         held.codes[i - 1] = held.codes[i];
@@ -148,7 +155,7 @@ void key_state_remove(KeyCode x) {
 }
 
 void key_state_toggle(KeyCode x) {
-    if (held_index(x) >= 0)
+    if (held_contains(x))
         key_state_remove(x);
     else
         key_state_add(x);

@@ -51,8 +51,21 @@ struct KeyHitQueue {
     uint32_t tail;  // oldest kept
 };
 const KeyHitQueue& key_hit_queue();
-// The hit that a KeyCode is queued as.
-KeyHit key_hit_of(KeyCode x);
+// The hit that a KeyCode is queued as: keypad keys as the character or
+// extended code they stand for, flagged as keypad.
+inline KeyHit key_hit_of(KeyCode x) {
+    if (x >= key_keypad_first && x <= key_keypad_digit_last) return {int32_t(x - 100208), 1};
+    if (x >= key_keypad_dot && x <= key_keypad_enter) {
+        constexpr int32_t operators[] = {'.', '/', '*', '-', '+', 13};
+        return {operators[x - key_keypad_dot], 1};
+    }
+    if (x >= key_keypad_off_first && x <= key_keypad_off_last) {
+        constexpr int32_t movement[] = {0x5200, 0x4F00, 0x5000, 0x5100, 0x4B00, 0x4C00,
+                                        0x4D00, 0x4700, 0x4800, 0x4900, 0x5300};
+        return {movement[x - key_keypad_off_first], 1};
+    }
+    return {int32_t(x), 0};
+}
 
 constexpr uint32_t suppressed_key_slots = 256;
 struct SuppressedKeys {
