@@ -1,7 +1,7 @@
-// Lock and modifier state of the real keyboard, asked on a display connection
-// of the platform's own: callers are start-up on the window thread (before the
-// window library has a connection) and the main loop on its thread, and the
-// window library's connection belongs to the window thread.
+// The platform's own display connection, and the lock and modifier state of
+// the real keyboard asked on it: callers are start-up on the window thread
+// (before the window library has a connection) and the main loop on its
+// thread, and the window library's connection belongs to the window thread.
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -43,6 +43,14 @@ bool keyboard_open() {
     return true;
 }
 
+}  // namespace
+
+OwnDisplay::OwnDisplay() : hold_(keyboard.lock) {}
+
+Display* OwnDisplay::get() const { return keyboard_open() ? keyboard.display : nullptr; }
+
+namespace {
+
 bool indicator_on(Atom name) {
     Bool on = False;
     return XkbGetNamedIndicator(keyboard.display, name, nullptr, &on, nullptr, nullptr) && on;
@@ -60,8 +68,8 @@ PlatformKeyState platform_key_state(PlatformKey key) {
         std::lock_guard<std::mutex> hold(seam_mutex);
         if (test_key_state) return test_key_state(key);
     }
-    std::lock_guard<std::mutex> hold(keyboard.lock);
-    if (!keyboard_open()) return PlatformKeyState{false, false};
+    OwnDisplay own;
+    if (!own.get()) return PlatformKeyState{false, false};
     PlatformKeyState state{false, false};
     char keymap[32] = {};
     XQueryKeymap(keyboard.display, keymap);

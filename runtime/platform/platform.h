@@ -82,8 +82,9 @@ bool platform_display_available();
 // context current: returns the native window id and installs the hooks that
 // the window library does not offer: the close request sets bit 0 of
 // close_request_bits and leaves the window; an uncovered part of the window
-// sets exposed to 1. Without a window manager the window is placed wholly on
-// the screen; with one, placement is the manager's.
+// sets exposed to 1.
+// True when a window manager runs on the display (it then places windows).
+bool platform_window_manager_running();
 uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed);
 
 // What the window's own key and mouse hooks report, each called on the window
@@ -102,7 +103,9 @@ struct PlatformInputSink {
     // to another window.
     void (*focus_lost)();
 };
-// Called on the window thread right after platform_window_hooks_install:
+// Called on the window thread right after the window library created its
+// window, before platform_window_hooks_install (whose requests would let early
+// key events pass unhooked):
 // installs the key and focus hooks, turns on detectable auto-repeat (a held
 // key gives repeated presses and one release) and starts the raw-mouse reader.
 void platform_input_hooks_install(const PlatformInputSink& sink);
@@ -113,7 +116,17 @@ void platform_raw_mouse_stop();
 
 // The keys whose state start-up and the main loop read from the keyboard
 // itself rather than from key events.
-enum class PlatformKey { scroll_lock, caps_lock, num_lock, left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt };
+enum class PlatformKey {
+    scroll_lock,
+    caps_lock,
+    num_lock,
+    left_shift,
+    right_shift,
+    left_ctrl,
+    right_ctrl,
+    left_alt,
+    right_alt
+};
 struct PlatformKeyState {
     bool down;     // held now
     bool toggled;  // the lock is on (lock keys only)

@@ -8,7 +8,6 @@
 
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 
@@ -17,11 +16,15 @@ std::atomic<bool> x11_window_focused{false};
 
 namespace {
 
+// The keys by their Linux input codes (the X key code less 8), which the
+// scan codes rely on too: known without asking the server, so the hooks can
+// go in before any reply is awaited and no early key slips past them.
+constexpr unsigned pause_keycode = 119 + 8;
+constexpr unsigned scroll_lock_keycode = 70 + 8;
+
 struct KeyHooks {
     PlatformInputSink sink{};
     Window window = 0;
-    KeyCode pause = 0;
-    KeyCode scroll_lock = 0;
     Atom raw_motion_wake = 0;
     WireToEventProc next_key_press = nullptr;
     WireToEventProc next_key_release = nullptr;
@@ -44,9 +47,9 @@ Bool on_key(Display* display, XEvent* event, xEvent* wire, bool press) {
     const unsigned keycode = key.keycode & 0xFF;
     const bool was_down = keys.down[keycode];
     keys.down[keycode] = press;
-    if (press && !was_down && keycode == keys.scroll_lock)
+    if (press && !was_down && keycode == scroll_lock_keycode)
         x11_scroll_lock_on.store(!x11_scroll_lock_on.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    const bool is_pause = keycode == keys.pause;
+    const bool is_pause = keycode == pause_keycode;
     if (is_pause && press) keys.pause_is_break = (key.state & ControlMask) != 0;
     const bool ctrl = is_pause ? keys.pause_is_break : (key.state & ControlMask) != 0;
     if (const uint32_t scan = scan_code_from_linux_key(keycode - 8, ctrl)) keys.sink.scan_code(scan, press);
@@ -101,9 +104,14 @@ void platform_input_hooks_install(const PlatformInputSink& sink) {
     if (!display) return;
     keys.sink = sink;
     keys.window = Window(glXGetCurrentDrawable());
-    keys.pause = XKeysymToKeycode(display, XK_Pause);
-    keys.scroll_lock = XKeysymToKeycode(display, XK_Scroll_Lock);
-    keys.raw_motion_wake = XInternAtom(display, "RUNTIME_RAW_MOTION", False);
+    // First the hooks, before any request that waits for a reply: Xlib reads
+    // whatever events have come while it waits.
+    keys.next_key_press = XESetWireToEvent(display, KeyPress, on_key_press);
+    keys.next_key_release = XESetWireToEvent(display, KeyRelease, on_key_release);
+    keys.next_focus_in = XESetWireToEvent(display, FocusIn, on_focus_in);
+    keys.next_focus_out = XESetWireToEvent(display, FocusOut, on_focus_out);
+    keys.next_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
+
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
     // The window library does not ask for focus events; add them to its mask.
@@ -114,11 +122,7 @@ void platform_input_hooks_install(const PlatformInputSink& sink) {
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     x11_window_focused.store(focus == keys.window);
-
-    keys.next_key_press = XESetWireToEvent(display, KeyPress, on_key_press);
-    keys.next_key_release = XESetWireToEvent(display, KeyRelease, on_key_release);
-    keys.next_focus_in = XESetWireToEvent(display, FocusIn, on_focus_in);
-    keys.next_focus_out = XESetWireToEvent(display, FocusOut, on_focus_out);
-    keys.next_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
+    // Only the reader sends this message, and it starts below.
+    keys.raw_motion_wake = XInternAtom(display, "RUNTIME_RAW_MOTION", False);
     raw_mouse_start(DisplayString(display), keys.window, keys.raw_motion_wake);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 // Xlib's internal header declares this, but it also defines min/max macros
 // that break the C++ library, so the prototype is written out here.
@@ -34,3 +35,16 @@ extern std::atomic<bool> x11_window_focused;
 // whose hook then calls raw_mouse_deliver on the window thread.
 void raw_mouse_start(const char* display_name, Window window, Atom wake);
 void raw_mouse_deliver(void (*motion)(int32_t dx, int32_t dy));
+
+// The platform's own display connection, opened on first use and kept (it
+// also keeps the server from seeing this client close and reopen while the
+// window library connects), for any thread while an OwnDisplay lives; get()
+// is null when no display can be opened.
+class OwnDisplay {
+public:
+    OwnDisplay();
+    Display* get() const;
+
+private:
+    std::lock_guard<std::mutex> hold_;
+};

@@ -79,13 +79,15 @@ bool platform_display_available() {
     return true;
 }
 
+bool platform_window_manager_running() {
+    OwnDisplay own;
+    return own.get() && window_manager_running(own.get());
+}
+
 uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed) {
     Display* display = glXGetCurrentDisplay();
     GLXDrawable window = glXGetCurrentDrawable();
     if (!display) return uint64_t(window);
-    // The window library's default position is taken literally without a
-    // manager: the top row and left column would lie off the screen.
-    if (!window_manager_running(display)) XMoveWindow(display, Window(window), 0, 0);
     hooks.close_bits = &close_request_bits;
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);

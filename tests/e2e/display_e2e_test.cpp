@@ -98,20 +98,10 @@ Screenshot shot_until(const XSession& x, Window w, const std::function<bool(cons
     return shot;
 }
 
-bool size_is(const XSession& x, Window w, int width, int height, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        const WindowGeometry g = window_geometry(x, w);
-        if (g.width == width && g.height == height) return true;
-        pause_ms(10);
-    } while (Clock::now() < deadline);
-    return false;
-}
-
 // Drags the window to another size and waits until it has snapped back.
 bool dragged_and_snapped_back(const XSession& x, Window w, int width, int height) {
     x.run({"xdotool", "windowsize", std::to_string(w), "500", "300"});
-    return size_is(x, w, width, height, 5000);
+    return window_size_is(x, w, width, height, 5000);
 }
 
 struct Display : ::testing::Test {
@@ -133,7 +123,7 @@ struct Display : ::testing::Test {
     void snapped_window(const ProgramProcess& p, Window& w) {
         w = find_window(x, "Untitled", 10000);
         ASSERT_NE(w, 0u) << p.stderr_text();
-        ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
+        ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
         ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
     }
     // The close request ends the program with code 0, with no alert and no
@@ -285,14 +275,14 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
     ProgramProcess p(x, "fullscreen_card");
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
-    ASSERT_TRUE(size_is(x, w, 1280, 1024, 6000)) << "no full screen";
+    ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000));
+    ASSERT_TRUE(window_size_is(x, w, 1280, 1024, 6000)) << "no full screen";
     const Screenshot full = shot_until(
         x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 3000);
     if (!full_screen_card(full, card)) write_ppm(full, "fullscreen_got.ppm");
     ASSERT_TRUE(full_screen_card(full, card));
 
-    ASSERT_TRUE(size_is(x, w, 640, 350, 6000)) << "not back to a window";
+    ASSERT_TRUE(window_size_is(x, w, 640, 350, 6000)) << "not back to a window";
     const Screenshot back = shot_until(
         x, w, [&](const Screenshot& s) { return same(s, card); }, 3000);
     EXPECT_TRUE(same(back, card)) << difference(back, card);

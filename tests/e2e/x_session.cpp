@@ -247,6 +247,16 @@ WindowGeometry window_geometry(const XSession& session, Window window) {
     return g;
 }
 
+bool window_size_is(const XSession& session, Window window, int width, int height, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        const WindowGeometry g = window_geometry(session, window);
+        if (g.width == width && g.height == height) return true;
+        pause_ms(10);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 void send_wm_delete(const XSession& session, Window window) {
     Display* d = session.display();
     XEvent e{};
@@ -301,6 +311,17 @@ void key_event(const XSession& session, unsigned keycode, bool down) {
 void key_chord(const XSession& session, const std::vector<unsigned>& keycodes) {
     for (unsigned k : keycodes) key_event(session, k, true);
     for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k) key_event(session, *k, false);
+}
+
+void pointer_to(const XSession& session, Window window, int x, int y) {
+    const WindowGeometry g = window_geometry(session, window);
+    XTestFakeMotionEvent(session.display(), -1, g.x + x, g.y + y, CurrentTime);
+    XSync(session.display(), False);
+}
+
+void button_event(const XSession& session, unsigned button, bool down) {
+    XTestFakeButtonEvent(session.display(), button, down ? True : False, CurrentTime);
+    XSync(session.display(), False);
 }
 
 void focus_window(const XSession& session, Window window) {

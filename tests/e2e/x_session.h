@@ -73,6 +73,8 @@ struct WindowGeometry {
     int x = 0, y = 0;  // the top-left corner on the root window
 };
 WindowGeometry window_geometry(const XSession& session, Window window);
+// True once the window has this size, waiting up to timeout_ms.
+bool window_size_is(const XSession& session, Window window, int width, int height, int timeout_ms);
 
 // What a window manager sends when the close button is used.
 void send_wm_delete(const XSession& session, Window window);
@@ -91,6 +93,10 @@ constexpr unsigned pause_key = 127;
 void key_event(const XSession& session, unsigned keycode, bool down);
 // Presses the keys in order and releases them in reverse order (a chord).
 void key_chord(const XSession& session, const std::vector<unsigned>& keycodes);
+// Moves the pointer to (x, y) in the window, and presses or releases a mouse
+// button (1 left, 2 middle, 3 right), through XTEST.
+void pointer_to(const XSession& session, Window window, int x, int y);
+void button_event(const XSession& session, unsigned button, bool down);
 // Gives the window the keyboard focus and waits until the server has done so.
 void focus_window(const XSession& session, Window window);
 
