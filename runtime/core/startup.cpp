@@ -3,6 +3,7 @@
 // worker threads start, and only then does the window appear.
 #include "runtime.h"
 
+#include "error.h"
 #include "handle_list.h"
 #include "main_loop.h"
 #include "program.h"
@@ -157,6 +158,7 @@ int runtime_main(int argc, char** argv) {
     startup_images_create();        // 16
     devices_init();                 // 17
 
+    error_boxes_follow_window();
     platform_thread_start(program_thread_main);  // 18
     platform_thread_start(timer_thread_main);
     runtime_flags.threads_started.store(1);

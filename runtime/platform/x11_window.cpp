@@ -52,13 +52,6 @@ Bool on_expose(Display* display, XEvent* event, xEvent* wire) {
 
 }  // namespace
 
-bool platform_display_available() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
-}
-
 uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed) {
     Display* display = glXGetCurrentDisplay();
     GLXDrawable window = glXGetCurrentDrawable();
