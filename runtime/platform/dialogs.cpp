@@ -138,15 +138,15 @@ __attribute__((constructor)) void dialog_process_entry() {
         // Our own connection, opened with retries and kept open while SDL
         // opens its own beside it.
         Display* display = platform_display_open();
-        SDL_Window* parent = display ? owner_window(owner) : nullptr;
+        SDL_Window* over = display ? owner_window(owner) : nullptr;
         // SDL's open is a single try; a dropped one fails the box at once and
         // is simply tried again.
         constexpr uint32_t retry_pauses_ms[] = {20, 80, 200, 400};
-        answer = show_with_sdl(parent, text.c_str(), caption.c_str(), style);
+        answer = show_with_sdl(over, text.c_str(), caption.c_str(), style);
         for (uint32_t pause : retry_pauses_ms) {
             if (answer != 0) break;
             platform_sleep_ms(pause);
-            answer = show_with_sdl(parent, text.c_str(), caption.c_str(), style);
+            answer = show_with_sdl(over, text.c_str(), caption.c_str(), style);
         }
     }
     write_all(1, &answer, sizeof answer);
