@@ -155,6 +155,19 @@ char* format_exact(const char* format, Args... args) {
     return buf;
 }
 
+// The box's process connects to the X server on its own. Connecting at the
+// moment the window library does makes the server drop one of the two now
+// and then, and the window comes right after the threads start: a box raised
+// before it waits for it, though not for ever.
+constexpr uint32_t window_wait_ms = 5000;
+std::atomic<bool> window_coming{false};
+
+void window_wait_before_box() {
+    if (!window_coming.load()) return;
+    for (uint32_t waited = 0; waited < window_wait_ms && runtime_flags.window_created.load() == 0; waited += 10)
+        platform_sleep_ms(10);
+}
+
 }  // namespace
 
 const char* error_message(uint32_t n) {
@@ -206,14 +219,22 @@ void error_report() {
         runtime_flags.exit_requested.store(1);
         program_park();
     }
+    // The window was closed while the box was open: the shutdown ended the box.
+    if (runtime_flags.stop_requested.load() != 0) program_park();
     PendingError.store(0, std::memory_order_release);
 }
 
+void error_boxes_follow_window() { window_coming.store(true); }
+
 int message_box(const char* text, const char* caption, uint32_t style) {
+    window_wait_before_box();
     return platform_message_box(runtime_flags.window_handle.load(), text, caption, style);
 }
 
-int alert_text(const char* text) { return platform_message_box(0, text, "Alert", MB_OK); }
+int alert_text(const char* text) {
+    window_wait_before_box();
+    return platform_message_box(0, text, "Alert", MB_OK);
+}
 
 int alert_number(int n) {
     char buf[100] = {};

@@ -29,6 +29,10 @@ const char* error_message(uint32_t n);
 // True when error_raise(n) ends the process at once.
 bool error_is_critical(int n);
 
+// Start-up calls this before the program thread starts: from then on every
+// box waits for the window to exist before it opens (for a few seconds at
+// most), so that its X connection does not open beside the window library's.
+void error_boxes_follow_window();
 // A modal box owned by the program window; returns the button pressed.
 int message_box(const char* text, const char* caption, uint32_t style);
 // Internal faults that need no decision: caption "Alert", one OK button.

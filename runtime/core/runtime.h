@@ -34,6 +34,9 @@ std::string command_line_text(int argc, char** argv);
 // The folder to change to for an executable path: cut at the last '\' or '/',
 // or just after the last ':'; empty when the path has none of them.
 std::string executable_folder(const std::string& path);
+// Start-up's directory step: startup_directory, the change to the
+// executable's folder, executable_directory (both permanent strings).
+void directories_init();
 // The current directory as a temporary string; raises 7 (no memory) or 51
 // (the directory changed size between the two reads).
 RtString* current_directory_read();

@@ -8,6 +8,8 @@
 void shutdown_run() {
     runtime_flags.stop_requested.store(1);
     event_flag_raise();
+    // A program thread waiting in a box would hold the end for ever.
+    platform_dialogs_end();
     while (runtime_flags.threads_ended.load() != 3) platform_sleep_ms(16);
     files_close_all();
     platform_exit(0);

@@ -3,10 +3,12 @@
 // worker threads start, and only then does the window appear.
 #include "runtime.h"
 
+#include "error.h"
 #include "handle_list.h"
 #include "main_loop.h"
 #include "program.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/strings.h"
 #include "startup_steps.h"
 #include "timed_events.h"
 #include "window.h"
@@ -35,17 +37,28 @@ void program_thread_main() {
     program_park();
 }
 
+}  // namespace
+
+// The globals outlive every statement, so they hold permanent copies: the
+// temporary that the directory read returns is freed by the first operation
+// that consumes it, or by the first statement's clean-up.
+static RtString* directory_permanent() {
+    RtString* read = current_directory_read();
+    if (!read) return nullptr;
+    RtString* kept = string_permanent_copy(read->data, read->length);
+    string_free(read);
+    return kept;
+}
+
 void directories_init() {
-    startup_directory = current_directory_read();
+    startup_directory = directory_permanent();
     // Allocated once for the life of the process, as large as any path.
     static std::string executable_path;
     executable_path = platform_executable_path();
     std::string folder = executable_folder(executable_path);
     if (!folder.empty()) platform_change_directory(folder.c_str());
-    executable_directory = current_directory_read();
+    executable_directory = directory_permanent();
 }
-
-}  // namespace
 
 uint64_t clock_ms() { return platform_clock_ms(); }
 
@@ -145,6 +158,7 @@ int runtime_main(int argc, char** argv) {
     startup_images_create();        // 16
     devices_init();                 // 17
 
+    error_boxes_follow_window();
     platform_thread_start(program_thread_main);  // 18
     platform_thread_start(timer_thread_main);
     runtime_flags.threads_started.store(1);

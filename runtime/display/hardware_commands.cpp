@@ -1,7 +1,8 @@
-// The queue of hardware drawing commands. Any one thread queues (the list has
-// no locks); the renderer replays them on the window thread for the frame
-// they were queued for. Commands form a chain by handle; a command is linked
-// only after it is complete, so the renderer never sees half of one.
+// The queue of hardware drawing commands. Any one thread queues; the renderer
+// replays them on the window thread for the frame they were queued for and
+// releases them once it has passed them for good, so the list takes both
+// locks. Commands form a chain by handle; a command is linked only after it
+// is complete, so the renderer never sees half of one.
 #include "frames.h"
 #include "hardware.h"
 #include "runtime/core/error.h"
@@ -75,6 +76,21 @@ int32_t hardware_queue_free(int32_t image) {
 
 void hardware_commands_queue_reset() { queue = CommandQueue{}; }
 
+namespace {
+
+// The replay has passed command `to` for good: every command before it is
+// done and no render looks at it again. The command at the position itself
+// stays, since its link leads on to what comes next; its predecessor is
+// released. A released command was already linked on, so the queueing
+// thread, which touches only its last command, never sees one go.
+void position_advance(int32_t to) {
+    const int32_t passed = queue.position;
+    queue.position = to;
+    if (passed && passed != to) handle_list_free(hardware_command_list(), passed);
+}
+
+}  // namespace
+
 bool hardware_commands_waiting() {
     int32_t h = link_load(queue.head);
     if (queue.position) {
@@ -111,8 +127,9 @@ void hardware_commands_replay(uint64_t chosen, int32_t layer, bool first) {
             if (c->frame_number >= chosen) break;
             if (!c->done) run(*c, false);
             c->done = 1;
-            queue.position = from;
-            from = link_load(c->next);
+            const int32_t next = link_load(c->next);
+            position_advance(from);
+            from = next;
         }
     }
     // This frame's commands: images in the first pass, each layer in its pass.

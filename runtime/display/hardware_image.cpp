@@ -81,7 +81,9 @@ void texture_make(HardwareImage& image, const uint32_t* pixels) {
 
 void hardware_lists_create() {
     lists.images = handle_list_new(sizeof(HardwareImage), true);
-    lists.commands = handle_list_new(sizeof(HardwareCommand), false);
+    // The renderer releases replayed commands while the program queues new
+    // ones, so this list takes its locks too.
+    lists.commands = handle_list_new(sizeof(HardwareCommand), true);
     hardware_commands_queue_reset();
 }
 

@@ -247,16 +247,20 @@ void draw_hardware_img(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h
 
     const int32_t tw = image->storage == 1 ? image->stored_width : image->width;
     const int32_t th = image->storage == 1 ? image->stored_height : image->height;
-    float u0, u1, v0, v1;
-    texture_span(sx0, sx1, tw, u0, u1);
-    texture_span(sy0, sy1, th, v0, v1);
+    Quad q;
+    texture_span(sx0, sx1, tw, q.u0, q.u1);
+    texture_span(sy0, sy1, th, q.v0, q.v1);
+    const HardwareImage* into = target == 0 ? nullptr : hardware_image(target);
+    const int32_t width = into ? into->width : cache.window_width;
+    const int32_t height = into ? into->height : cache.window_height;
+    if (!quad_clip(x0, y0, x1, y1, width, height, q)) return;
 
     if (!reserve(batch.positions, batch.position_count, batch.position_capacity, 18) ||
         !reserve(batch.texcoords, batch.texcoord_count, batch.texcoord_capacity, 12))
         return;
-    const float left = float(x0), right = float(x1 + 1), top = float(y0), bottom = float(y1 + 1);
-    const float positions[12] = {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom};
-    const float coords[12] = {u0, v0, u1, v0, u0, v1, u0, v1, u1, v0, u1, v1};
+    const float positions[12] = {q.left, q.top,    q.right, q.top, q.left,  q.bottom,
+                                 q.left, q.bottom, q.right, q.top, q.right, q.bottom};
+    const float coords[12] = {q.u0, q.v0, q.u1, q.v0, q.u0, q.v1, q.u0, q.v1, q.u1, q.v0, q.u1, q.v1};
     for (int i = 0; i < 12; ++i) {
         batch.positions[batch.position_count++] = positions[i];
         batch.texcoords[batch.texcoord_count++] = coords[i];

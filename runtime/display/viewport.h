@@ -21,3 +21,14 @@ ViewportMapping viewport_compute(int32_t fullscreen_mode, bool fullscreen_smooth
                                  int32_t window_height, int32_t frame_width, int32_t frame_height);
 // Frame pixels (inclusive corners) to window pixels through a mapping.
 ViewportRect viewport_map_rect(const ViewportMapping& m, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// One textured rectangle as drawn: positions in target pixels, texture
+// coordinates at its edges.
+struct Quad {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+// The quad of inclusive corners (x0, y0)-(x1, y1), whose texture coordinates
+// q holds on entry, clipped to a target of width x height pixels; false when
+// nothing of it is inside.
+bool quad_clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t height, Quad& q);

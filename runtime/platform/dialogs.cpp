@@ -6,15 +6,24 @@
 // that child can inherit locks held mid-call and wait for ever. So the box is
 // shown by a fresh copy of this executable, started for that one purpose: the
 // request goes down a pipe, the answer comes back up another.
+//
+// The box is transient for the program's window, so a window manager keeps it
+// above that window. The dialog process dies with the program (and so does
+// the child SDL forks in it), and the shutdown ends every open box at once.
 #include "platform.h"
 #include "test_seams.h"
+#include "x11_display.h"
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +41,7 @@ constexpr const char* child_marker = "RUNTIME_DIALOG_CHILD=1";
 std::mutex responder_mutex;
 std::function<int(const DialogCall&)> responder;
 
-int show_with_sdl(const char* text, const char* caption, uint32_t style) {
+int show_with_sdl(SDL_Window* parent, const char* text, const char* caption, uint32_t style) {
     const bool yes_no = (style & 0xF) == MB_YESNO;
     SDL_MessageBoxButtonData buttons[2];
     int count;
@@ -46,6 +55,7 @@ int show_with_sdl(const char* text, const char* caption, uint32_t style) {
     }
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.window = parent;
     data.title = caption;
     data.message = text;
     data.numbuttons = count;
@@ -91,21 +101,90 @@ bool read_text(int fd, std::string& text) {
     return read_all(fd, text.data(), length);
 }
 
+// Processes of the dialog process (itself, and the child SDL forks to draw
+// the box) end when their parent does: a box must not outlive its program.
+void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+// The program's window as SDL sees it, so that SDL marks the box transient
+// for it (and centres it there) before the box is mapped; null when SDL's
+// video cannot start or the window is gone.
+SDL_Window* owner_window(uint64_t owner) {
+    if (!owner) return nullptr;
+    constexpr uint32_t retry_pauses_ms[] = {20, 80, 200};
+    bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (uint32_t pause : retry_pauses_ms) {
+        if (video) break;
+        platform_sleep_ms(pause);
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    return video ? SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(owner))) : nullptr;
+}
+
 // The dialog process: reads one request from standard input, shows the box,
 // writes the button number to standard output, and ends.
 __attribute__((constructor)) void dialog_process_entry() {
     const char* marker = getenv("RUNTIME_DIALOG_CHILD");
     if (!marker || strcmp(marker, "1") != 0) return;
+    const pid_t parent = getppid();
+    die_with_parent();
+    if (getppid() != parent) _exit(0);
+    pthread_atfork(nullptr, nullptr, die_with_parent);
     uint32_t style = 0;
+    uint64_t owner = 0;
     std::string caption, text;
     int answer = 0;
-    if (read_all(0, &style, sizeof style) && read_text(0, caption) && read_text(0, text))
-        answer = show_with_sdl(text.c_str(), caption.c_str(), style);
+    if (read_all(0, &style, sizeof style) && read_all(0, &owner, sizeof owner) && read_text(0, caption) &&
+        read_text(0, text)) {
+        // Our own connection, opened with retries and kept open while SDL
+        // opens its own beside it.
+        Display* display = platform_display_open();
+        SDL_Window* over = display ? owner_window(owner) : nullptr;
+        // SDL's open is a single try; a dropped one fails the box at once and
+        // is simply tried again.
+        constexpr uint32_t retry_pauses_ms[] = {20, 80, 200, 400};
+        answer = show_with_sdl(over, text.c_str(), caption.c_str(), style);
+        for (uint32_t pause : retry_pauses_ms) {
+            if (answer != 0) break;
+            platform_sleep_ms(pause);
+            answer = show_with_sdl(over, text.c_str(), caption.c_str(), style);
+        }
+    }
     write_all(1, &answer, sizeof answer);
     _exit(0);
 }
 
-int show_in_dialog_process(const char* text, const char* caption, uint32_t style) {
+// Dialog processes showing a box now, and whether the shutdown has ended
+// them all (then no new one starts).
+struct OpenDialogs {
+    std::mutex mutex;
+    std::vector<pid_t> pids;
+    bool ended = false;
+};
+OpenDialogs open_dialogs;
+
+bool dialog_register(pid_t pid) {
+    std::lock_guard<std::mutex> lock(open_dialogs.mutex);
+    if (open_dialogs.ended) {
+        kill(pid, SIGKILL);
+        return false;
+    }
+    open_dialogs.pids.push_back(pid);
+    return true;
+}
+
+void dialog_unregister(pid_t pid) {
+    std::lock_guard<std::mutex> lock(open_dialogs.mutex);
+    auto& pids = open_dialogs.pids;
+    pids.erase(std::remove(pids.begin(), pids.end(), pid), pids.end());
+}
+
+bool dialogs_ended() {
+    std::lock_guard<std::mutex> lock(open_dialogs.mutex);
+    return open_dialogs.ended;
+}
+
+int show_in_dialog_process(uint64_t owner, const char* text, const char* caption, uint32_t style) {
+    if (dialogs_ended()) return 0;
     int request[2], reply[2];
     if (pipe2(request, O_CLOEXEC) != 0) return 0;
     if (pipe2(reply, O_CLOEXEC) != 0) {
@@ -133,12 +212,16 @@ int show_in_dialog_process(const char* text, const char* caption, uint32_t style
     close(reply[1]);
     int answer = 0;
     if (spawned == 0) {
-        if (write_all(request[1], &style, sizeof style) && write_text(request[1], caption) &&
+        if (dialog_register(pid) && write_all(request[1], &style, sizeof style) &&
+            write_all(request[1], &owner, sizeof owner) && write_text(request[1], caption) &&
             write_text(request[1], text)) {
             close(request[1]);
             request[1] = -1;
             if (!read_all(reply[0], &answer, sizeof answer)) answer = 0;
         }
+        // Answered or ended: past this point the shutdown has nothing to end,
+        // and the process number is not ours to signal once it is reaped.
+        dialog_unregister(pid);
         int status;
         while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
         }
@@ -150,16 +233,18 @@ int show_in_dialog_process(const char* text, const char* caption, uint32_t style
 
 }  // namespace
 
-int platform_message_box(uint64_t, const char* text, const char* caption, uint32_t style) {
+int platform_message_box(uint64_t owner, const char* text, const char* caption, uint32_t style) {
     text = text ? text : "";
     caption = caption ? caption : "";
     {
         std::lock_guard<std::mutex> lock(responder_mutex);
         if (responder) return responder(DialogCall{text, caption, style});
     }
-    int answer = show_in_dialog_process(text, caption, style);
+    int answer = show_in_dialog_process(owner, text, caption, style);
     if (answer != IDOK && answer != IDYES && answer != IDNO) {
         answer = 0;
+        // A box the shutdown ended was seen; it needs no second telling.
+        if (dialogs_ended()) return 0;
         fprintf(stderr, "%s: %s\n", caption, text);
         fflush(stderr);
     }
@@ -169,4 +254,11 @@ int platform_message_box(uint64_t, const char* text, const char* caption, uint32
 void platform_test_set_dialog_responder(std::function<int(const DialogCall&)> r) {
     std::lock_guard<std::mutex> lock(responder_mutex);
     responder = std::move(r);
+}
+
+void platform_dialogs_end() {
+    std::lock_guard<std::mutex> lock(open_dialogs.mutex);
+    open_dialogs.ended = true;
+    // The box's own process goes with it: it was told to die with its parent.
+    for (pid_t pid : open_dialogs.pids) kill(pid, SIGKILL);
 }

@@ -9,6 +9,7 @@
 
 #include "platform.h"
 #include "test_seams.h"
+#include "x11_display.h"
 #include "x11_internal.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool keyboard_open() {
     const uint64_t now = platform_clock_ms();
     if (now < keyboard.next_try_ms) return false;
     keyboard.next_try_ms = now + 1000;
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = platform_display_open();
     if (!d) return false;
     keyboard.caps_lock = XInternAtom(d, "Caps Lock", False);
     keyboard.num_lock = XInternAtom(d, "Num Lock", False);

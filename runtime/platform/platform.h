@@ -37,10 +37,15 @@ enum : uint32_t {
 };
 enum : int { IDOK = 1, IDYES = 6, IDNO = 7 };
 
-// A modal desktop dialog with the caption and (multi-line) text as given.
+// A modal desktop dialog with the caption and (multi-line) text as given,
+// transient for the X window owner_window when that is not 0.
 // Returns IDOK, IDYES or IDNO, or 0 when no dialog could be shown (then the
 // caption and text go to standard error instead). Callable from any thread.
 int platform_message_box(uint64_t owner_window, const char* text, const char* caption, uint32_t style);
+
+// Ends every box that is open now, each answering 0, and lets no new one
+// open (they answer 0 at once): the shutdown does not wait for a person.
+void platform_dialogs_end();
 
 // ---- paths -------------------------------------------------------------------
 
@@ -76,7 +81,8 @@ int32_t platform_stdin_byte(uint32_t wait_ms);
 
 // ---- X11 ---------------------------------------------------------------------
 
-// True when an X display can be opened.
+// True when an X display can be opened (after retries). The connection it
+// opened stays open, so that the window library opens its own beside it.
 bool platform_display_available();
 // Called right after the window library created its window with the GL
 // context current: returns the native window id and installs the hooks that

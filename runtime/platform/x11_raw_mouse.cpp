@@ -6,6 +6,7 @@
 // message, whose hook takes the queued movement over. A pipe wakes the reader
 // to stop.
 #include "platform.h"
+#include "x11_display.h"
 #include "x11_internal.h"
 
 #include <X11/extensions/XInput2.h>
@@ -131,7 +132,7 @@ void read_events() {
 
 void raw_mouse_start(const char* display_name, Window window, Atom wake) {
     if (raw.display) return;
-    Display* display = XOpenDisplay(display_name);
+    Display* display = platform_display_open(display_name);
     if (!display) return;
     int event_base = 0, error_base = 0, major = 2, minor = 0;
     if (!XQueryExtension(display, "XInputExtension", &raw.xi_opcode, &event_base, &error_base) ||

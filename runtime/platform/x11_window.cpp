@@ -72,13 +72,6 @@ bool window_manager_running(Display* display) {
 
 }  // namespace
 
-bool platform_display_available() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
-}
-
 bool platform_window_manager_running() {
     OwnDisplay own;
     return own.get() && window_manager_running(own.get());

@@ -10,6 +10,7 @@
 #include "image_ops.h"
 #include "pixels.h"
 #include "runtime/core/error.h"
+#include "runtime/core/flags.h"
 #include "runtime/core/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/strings.h"
@@ -32,6 +33,14 @@ ConsoleState console;
 
 constexpr uint32_t text_pages_offset = 0xB8000;
 constexpr uint32_t bell_ms = 250;
+constexpr uint32_t bell_step_ms = 10;
+
+// The bell's pause, cut short by a stop request: a long string of bells would
+// otherwise hold the shutdown for a quarter second each.
+void bell_pause() {
+    for (uint32_t slept = 0; slept < bell_ms && runtime_flags.stop_requested.load() == 0; slept += bell_step_ms)
+        platform_sleep_ms(bell_step_ms);
+}
 
 void string_release_temporary(RtString* s) {
     if (s && s->temporary) string_free(s);
@@ -203,7 +212,7 @@ void text_print_bytes(const char* bytes, uint32_t length, bool line_end) {
                     r->cursor_row = r->print_top;
                     break;
                 case 7:
-                    platform_sleep_ms(bell_ms);
+                    bell_pause();
                     break;
                 case 10:
                 case 13:

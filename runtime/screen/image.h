@@ -92,8 +92,14 @@ int32_t image_slot_free(int32_t number);  // 1, or 0 when out of range or not in
 // 258 for a bad image handle.
 int32_t image_resolve(int32_t handle);
 
-// A record over existing storage (may be null), defaults of the mode; 0 on failure.
-int32_t image_create_over(uint8_t* storage, int32_t width, int32_t height, int32_t mode);
+// Bytes of a width x height grid; 64-bit, so no size the record can hold wraps.
+inline uint64_t image_storage_bytes(int32_t width, int32_t height, int32_t bytes_per_pixel) {
+    return uint64_t(width) * uint64_t(height) * uint64_t(bytes_per_pixel);
+}
+// A record over existing storage (may be null) of storage_bytes bytes,
+// defaults of the mode; 0 on failure, also when the grid needs more than the
+// storage holds.
+int32_t image_create_over(uint8_t* storage, uint64_t storage_bytes, int32_t width, int32_t height, int32_t mode);
 // A record with storage of its own, cleared; 0 on failure.
 int32_t image_create(int32_t width, int32_t height, int32_t mode);
 void image_reset(int32_t number);  // defaults of its mode, contents cleared
@@ -110,7 +116,10 @@ int32_t image_char_width(const ImageRecord& record);
 int32_t image_char_height(const ImageRecord& record);
 
 // ---- screens and selections ------------------------------------------------------
-// The image number of page p (>= 0), created on first use; 0 on failure.
+// The highest page number a screen can have.
+constexpr int32_t screen_page_max = 65535;
+// The image number of page p (>= 0), created on first use; 0 on failure
+// (error 5 above screen_page_max or when storage runs out).
 int32_t screen_page_get(int32_t page);
 // The image number of page p if it exists, else 0; creates nothing.
 int32_t screen_page_number(int32_t page);
@@ -145,8 +154,11 @@ struct PendingTextSize {
     int32_t columns = -1, rows = -1, font = -1;
 };
 PendingTextSize& screen_pending_text_size();
+// Whether the screen has made any page besides page 0.
+bool screen_has_pages_above_zero();
 // Releases pages 1 and up of the screen; display, source and destination
-// fall back to page 0 when they were among them.
+// fall back to page 0 when they were among them. The frame producer may be
+// reading one of them: the caller pauses it around this.
 void screen_pages_release_above_zero();
 
 // ---- the frame producer handshake ---------------------------------------------

@@ -203,10 +203,13 @@ void screen_set_text_size(int32_t target, int32_t columns, int32_t rows, uint32_
         if (font) {
             const int32_t first = screen_page_number(0);
             if (font != image_record(first)->font) {
+                // The display may show one of the pages released here.
+                const bool paused = screen_has_pages_above_zero() && producer_pause_begin();
                 screen_pages_release_above_zero();
                 image_reset_keeping_colours(first);
                 image_apply_font(font, *image_record(first));
                 previous_frame_valid.store(0);
+                if (paused) producer_resume();
             }
             return;
         }
@@ -237,12 +240,14 @@ void screen_set_text_size(int32_t target, int32_t columns, int32_t rows, uint32_
         error_raise(5);
         return;
     }
+    // The display may show a released page or the image whose storage is
+    // replaced; one pause covers both.
+    const bool paused = (screen_has_pages_above_zero() || (d.flags & image_is_page)) && producer_pause_begin();
     // A destination among the released pages falls back to page 0, which is
     // then the image resized.
     screen_pages_release_above_zero();
     const int32_t number = image_destination_number();
     ImageRecord& r = *image_record(number);
-    const bool paused = (r.flags & image_is_page) && producer_pause_begin();
     // Storage the image does not own may be smaller than the new size, so it
     // always gets a block of its own.
     if (r.flags & image_owns_pixels) free(r.pixels);

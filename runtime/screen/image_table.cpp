@@ -115,14 +115,14 @@ void record_geometry_defaults(ImageRecord& r) {
 
 void storage_clear(ImageRecord& r) {
     if (!r.pixels) return;
-    const size_t cells = size_t(r.width) * r.height;
+    const uint64_t cells = uint64_t(r.width) * r.height;
     if (r.mode == 0) {
-        for (size_t i = 0; i < cells; ++i) {
+        for (uint64_t i = 0; i < cells; ++i) {
             r.pixels[2 * i] = 0x20;
             r.pixels[2 * i + 1] = 0x07;
         }
     } else {
-        memset(r.pixels, 0, cells * r.bytes_per_pixel);
+        memset(r.pixels, 0, size_t(cells * r.bytes_per_pixel));
     }
 }
 
@@ -213,11 +213,13 @@ int32_t image_resolve(int32_t handle) {
     return int32_t(n);
 }
 
-int32_t image_create_over(uint8_t* storage, int32_t width, int32_t height, int32_t mode) {
+int32_t image_create_over(uint8_t* storage, uint64_t storage_bytes, int32_t width, int32_t height, int32_t mode) {
     if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return 0;
     ImageRecord defaults;
     defaults.in_use = 1;
     if (!record_defaults(defaults, mode)) return 0;
+    // Every later clear and frame reads the whole grid from this storage.
+    if (storage && image_storage_bytes(width, height, defaults.bytes_per_pixel) > storage_bytes) return 0;
     const int32_t number = image_slot_new();
     ImageRecord& r = *image_record(number);
     r = defaults;
@@ -240,11 +242,11 @@ int32_t image_create_over(uint8_t* storage, int32_t width, int32_t height, int32
 }
 
 int32_t image_create(int32_t width, int32_t height, int32_t mode) {
-    const int32_t number = image_create_over(nullptr, width, height, mode);
+    const int32_t number = image_create_over(nullptr, 0, width, height, mode);
     if (!number) return 0;
     ImageRecord& r = *image_record(number);
     if (mode == 32) blend_tables_build();
-    r.pixels = static_cast<uint8_t*>(malloc(size_t(width) * height * r.bytes_per_pixel));
+    r.pixels = static_cast<uint8_t*>(malloc(image_storage_bytes(width, height, r.bytes_per_pixel)));
     if (!r.pixels) {
         image_release(number);
         return 0;
@@ -352,6 +354,12 @@ uint32_t screen_page_count() { return state.page_count; }
 
 int32_t screen_page_get(int32_t page) {
     if (page < 0) return 0;
+    if (page > screen_page_max) {
+        // Each page is a whole screen of its own: a number this large is a
+        // mistake, not a wish for gigabytes of pages.
+        error_raise(5);
+        return 0;
+    }
     if (uint32_t(page) >= state.page_count) {
         const uint32_t length = uint32_t(page) + 1;
         auto* grown = static_cast<int32_t*>(realloc(state.page_table, size_t(length) * sizeof(int32_t)));
@@ -429,6 +437,12 @@ void screen_first_screen_set(bool value) { state.first_screen = value; }
 bool screen_is_image() { return state.screen_is_image; }
 int32_t screen_last_active_page() { return state.last_active_page; }
 PendingTextSize& screen_pending_text_size() { return state.pending_text_size; }
+
+bool screen_has_pages_above_zero() {
+    for (uint32_t p = 1; p < state.page_count; ++p)
+        if (state.page_table[p]) return true;
+    return false;
+}
 
 void screen_pages_release_above_zero() {
     const int32_t first = state.page_table[0];

@@ -17,6 +17,8 @@ namespace {
 constexpr uint32_t mode13_offset = 0xA0000;
 constexpr uint32_t text_pages_offset = 0xB8000;
 constexpr uint32_t text_pages_bytes = 65536;
+// One text page of a screen at most: eight of them come to 128 MB.
+constexpr uint64_t text_page_bytes_max = 16u << 20;
 
 bool mode_selectable(int32_t mode) { return mode == 0 || mode == 1 || mode == 2 || (mode >= 7 && mode <= 13); }
 
@@ -89,16 +91,37 @@ TextGeometry text_geometry(const TextSize& previous, PendingTextSize& pending) {
     return g;
 }
 
+// The bytes of one text page; 80 x 25 and 40 x 25 keep their classic page
+// spacing, with fonts forced to match.
+uint64_t text_page_bytes(TextGeometry& g) {
+    if (g.columns == 40 && g.rows == 25) {
+        g.font = 17;
+        return 2048;
+    }
+    if (g.columns == 80 && g.rows == 25) {
+        g.font = 16;
+        return 4096;
+    }
+    return uint64_t(g.columns) * uint64_t(g.rows) * 2;
+}
+
+// Whether the eight pages of a text screen of this grid can be had: each page
+// is a record of its own whose width and height fit in 16 bits, and all eight
+// together stay within a sane amount of memory.
+bool text_geometry_storable(TextGeometry g) {
+    if (g.columns < 1 || g.rows < 1 || g.columns > 0xFFFF || g.rows > 0xFFFF) return false;
+    return text_page_bytes(g) <= text_page_bytes_max;
+}
+
 // Pages 0 to 7 of a text screen; the first ones over the text memory.
 void text_screen_make(ScreenState& s, TextGeometry g) {
-    uint32_t page_size = uint32_t(g.columns) * uint32_t(g.rows) * 2;
-    if (g.columns == 40 && g.rows == 25) page_size = 2048, g.font = 17;
-    if (g.columns == 80 && g.rows == 25) page_size = 4096, g.font = 16;
-    const uint32_t fitting = std::min<uint32_t>(text_pages_bytes / page_size, 8);
+    const uint64_t page_size = text_page_bytes(g);
+    const uint64_t fitting = std::min<uint64_t>(text_pages_bytes / page_size, 8);
     if (!page_table_reserve(s, 8)) error_raise(502);
     uint8_t* text_memory = emulated_memory() + text_pages_offset;
     for (uint32_t i = 0; i < 8; ++i) {
-        const int32_t number = i < fitting ? image_create_over(text_memory + i * page_size, g.columns, g.rows, 0)
+        const int32_t number = i < fitting ? image_create_over(text_memory + i * page_size,
+                                                               text_pages_bytes - i * page_size, g.columns, g.rows, 0)
                                            : image_create(g.columns, g.rows, 0);
         if (!number) error_raise(502);
         ImageRecord& r = *image_record(number);
@@ -116,7 +139,7 @@ void graphics_screen_make(ScreenState& s, int32_t mode, const TextSize& previous
     int32_t number = 0;
     switch (mode) {
         case 13:
-            number = image_create_over(emulated_memory() + mode13_offset, 320, 200, 13);
+            number = image_create_over(emulated_memory() + mode13_offset, 64000, 320, 200, 13);
             memset(emulated_memory() + mode13_offset, 0, 64000);
             break;
         case 11:
@@ -215,7 +238,7 @@ void screen_set_mode(int32_t mode, int32_t active, int32_t visual, uint32_t give
         }
     }
     if (active_given) {
-        if (active < 0) {
+        if (active < 0 || active > screen_page_max) {
             error_raise(5);
             return;
         }
@@ -227,7 +250,7 @@ void screen_set_mode(int32_t mode, int32_t active, int32_t visual, uint32_t give
         }
     }
     if (visual_given) {
-        if (visual < 0) {
+        if (visual < 0 || visual > screen_page_max) {
             error_raise(5);
             return;
         }
@@ -239,6 +262,16 @@ void screen_set_mode(int32_t mode, int32_t active, int32_t visual, uint32_t give
     }
     if (!new_screen && !page_change) return;
 
+    // A text grid whose pages cannot be stored leaves the screen as it was.
+    TextGeometry text{};
+    if (new_screen && mode_given && mode == 0) {
+        text = text_geometry(text_size_of(image_record(s.page_table[0])), s.pending_text_size);
+        if (!text_geometry_storable(text)) {
+            error_raise(5);
+            return;
+        }
+    }
+
     const bool paused = new_screen && producer_pause_begin();
     previous_frame_valid.store(0);
 
@@ -249,7 +282,7 @@ void screen_set_mode(int32_t mode, int32_t active, int32_t visual, uint32_t give
             s.page_table[0] = handed_over;
             s.screen_is_image = true;
         } else if (mode == 0) {
-            text_screen_make(s, text_geometry(previous, s.pending_text_size));
+            text_screen_make(s, text);
         } else {
             graphics_screen_make(s, mode, previous);
         }

@@ -2,6 +2,7 @@
 #include "runtime/core/main_loop.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
+#include "runtime/platform/platform.h"
 #include "runtime/text/strings.h"
 
 #include <unistd.h>
@@ -47,6 +48,33 @@ TEST(Startup, CurrentDirectoryReadGivesATemporaryCopyOfTheDirectory) {
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(std::string(dir->data, size_t(dir->length)), expected);
     EXPECT_TRUE(dir->temporary);
+    string_cleanup_temporaries(mark, 0);
+}
+
+// The directories outlive the statements: the first statement's clean-up and
+// the strings made after it leave them as they were read.
+TEST(Startup, DirectoriesAreHeldAsPermanentStrings) {
+    emulated_memory_clear();
+    string_storage_init();
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    const uint32_t mark = string_temporary_count();
+    directories_init();
+    char after[4096];
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    ASSERT_EQ(chdir(before), 0);
+    string_cleanup_temporaries(mark, 0);
+    for (int i = 0; i < 20; ++i) string_temporary_copy("a string that takes the place of a freed one", 44);
+    const struct {
+        RtString* value;
+        const char* want;
+    } cases[] = {{startup_directory, before}, {executable_directory, after}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.value, nullptr);
+        EXPECT_FALSE(c.value->temporary);
+        EXPECT_EQ(std::string(c.value->data, size_t(c.value->length)), c.want);
+    }
+    EXPECT_EQ(std::string(after), executable_folder(platform_executable_path()));
     string_cleanup_temporaries(mark, 0);
 }
 

@@ -2,6 +2,9 @@
 // texture coordinates, padding, hardware-image records and the command queue.
 #include "display_fixture.h"
 
+#include "runtime/core/handle_list.h"
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,6 +85,55 @@ TEST(Viewport, MapRectRoundsToEvenAndCoversWholePixels) {
         EXPECT_EQ(r.y0, c.want.y0) << c.what;
         EXPECT_EQ(r.x1, c.want.x1) << c.what;
         EXPECT_EQ(r.y1, c.want.y1) << c.what;
+    }
+}
+
+// Queued draws may name any 32-bit corners: the mapping runs wide, clamps,
+// and the quad is cut to the target with its texture edges moved in step.
+TEST(Viewport, ExtremeCornersMapAndClipWithoutOverflow) {
+    const ViewportMapping one = viewport_compute(0, false, 640, 350, 640, 350);
+    const ViewportMapping keep = viewport_compute(2, false, 1920, 1080, 640, 350);
+    for (const ViewportMapping* m : {&one, &keep}) {
+        const ViewportRect r = viewport_map_rect(*m, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+        EXPECT_LT(r.x0, 0);
+        EXPECT_GT(r.x1, 1920);
+        EXPECT_LT(r.y0, 0);
+        EXPECT_GT(r.y1, 1080);
+        const ViewportRect back = viewport_map_rect(*m, INT32_MAX, 0, INT32_MIN, 0);
+        EXPECT_GT(back.x0, 1920);
+    }
+    struct Case {
+        const char* what;
+        int32_t x0, y0, x1, y1;
+        bool inside;
+        Quad want;
+    };
+    const Case cases[] = {
+        {"inside: unchanged", 10, 20, 29, 39, true, {10, 20, 30, 40, 0, 0, 1, 1}},
+        {"half off the left and top", -10, -5, 9, 14, true, {0, 0, 10, 15, 0.5f, 0.25f, 1, 1}},
+        {"half off the right and bottom", 90, 40, 109, 59, true, {90, 40, 100, 50, 0, 0, 0.5f, 0.5f}},
+        {"the extreme corners",
+         INT32_MIN,
+         INT32_MIN,
+         INT32_MAX,
+         INT32_MAX,
+         true,
+         {0, 0, 100, 50, 0.5f, 0.5f, 0.5f, 0.5f}},
+        {"wholly left", -20, 0, -1, 10, false, {}},
+        {"wholly below", 0, 50, 10, INT32_MAX, false, {}},
+    };
+    for (const Case& c : cases) {
+        Quad q;  // texture 0 to 1 on both axes
+        ASSERT_EQ(quad_clip(c.x0, c.y0, c.x1, c.y1, 100, 50, q), c.inside) << c.what;
+        if (!c.inside) continue;
+        EXPECT_FLOAT_EQ(q.left, c.want.left) << c.what;
+        EXPECT_FLOAT_EQ(q.top, c.want.top) << c.what;
+        EXPECT_FLOAT_EQ(q.right, c.want.right) << c.what;
+        EXPECT_FLOAT_EQ(q.bottom, c.want.bottom) << c.what;
+        EXPECT_NEAR(q.u0, c.want.u0, 1e-6) << c.what;
+        EXPECT_NEAR(q.v0, c.want.v0, 1e-6) << c.what;
+        EXPECT_NEAR(q.u1, c.want.u1, 1e-6) << c.what;
+        EXPECT_NEAR(q.v1, c.want.v1, 1e-6) << c.what;
     }
 }
 
@@ -191,6 +243,31 @@ TEST_F(HardwareRecords, QueuedFreesRunOnceInTheFirstPass) {
     hardware_commands_replay(n + 6, 0, true);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_FALSE(hardware_commands_waiting());
+}
+
+// A program that queues draws every frame must not grow the queue without
+// end: commands of frames the renderer has passed are released and their
+// handles reused.
+TEST_F(HardwareRecords, ReplayedCommandsAreReleased) {
+    uint32_t px = 0;
+    const int32_t image = new_hardware_img(1, 1, &px, hardware_defer_upload | hardware_keep_copy);
+    for (int frame = 0; frame < 1000; ++frame) {
+        const uint64_t n = next_frame_number.load();
+        for (int i = 0; i < 3; ++i) ASSERT_GT(hardware_queue_draw(image, 0, i, 0, i, 0, 0, 0, 0, 0, false, false), 0);
+        next_frame_number.store(n + 1);
+        // The frame of those draws was skipped; the render of the next one
+        // passes them for good.
+        hardware_commands_replay(n + 1, 0, true);
+        hardware_commands_replay(n + 1, -1, false);
+    }
+    EXPECT_LT(hardware_command_list()->highest.load(), 10);
+    EXPECT_FALSE(hardware_commands_waiting());
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    // The chain still leads on: a free queued now runs at the next render.
+    const uint64_t n = next_frame_number.load();
+    ASSERT_GT(hardware_queue_free(image), 0);
+    hardware_commands_replay(n, 0, true);
+    EXPECT_EQ(hardware_image(image), nullptr);
 }
 
 // An unchanged frame is drawn again only while queued commands wait.

@@ -1,6 +1,8 @@
+#include "runtime/core/flags.h"
 #include "runtime/platform/platform.h"
 #include "screen_fixture.h"
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,6 +223,22 @@ TEST_F(Console, BellWaitsAndPrintsNothing) {
     EXPECT_GE(platform_clock_ms() - start, 250u);
     EXPECT_EQ(dest().cursor_column, 1);
     EXPECT_EQ(cell(dest(), 1, 1), 0x0720);
+}
+
+// Closing the window during a string of bells: forty of them would hold the
+// shutdown for ten seconds; the pause ends at the stop request instead.
+TEST_F(Console, BellsEndEarlyOnAStopRequest) {
+    std::thread closer([] {
+        platform_sleep_ms(100);
+        runtime_flags.stop_requested.store(1);
+    });
+    const uint64_t start = platform_clock_ms();
+    print(std::string(40, '\x07'));
+    const uint64_t took = platform_clock_ms() - start;
+    closer.join();
+    runtime_flags.stop_requested.store(0);
+    EXPECT_GE(took, 100u);
+    EXPECT_LT(took, 1000u) << "the bells went on after the stop request";
 }
 
 TEST_F(Console, ClearMethodsOnTextScreens) {

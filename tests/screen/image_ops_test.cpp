@@ -135,6 +135,62 @@ TEST_F(ImageOps, TextSizeOnTextScreens) {
     EXPECT_EQ(printer_line_width(), 132);
 }
 
+// Text grids whose eight pages cannot be stored, whether their size wraps in
+// 32 bits or not, leave the screen as it was; a large grid that can be
+// stored gets pages of its own past the text memory.
+TEST_F(ImageOps, TextSizeRefusesGridsWhosePagesCannotBeStored) {
+    const int32_t before = image_destination_number();
+    struct Grid {
+        int32_t columns, rows;
+    };
+    for (const Grid& g : {Grid{33025, 65026}, Grid{65535, 65535}, Grid{65535, 200}}) {
+        screen_set_text_size(0, g.columns, g.rows, text_size_columns_given | text_size_rows_given);
+        EXPECT_EQ(take_error(), 5u) << g.columns << " x " << g.rows;
+        EXPECT_EQ(image_destination_number(), before);
+        EXPECT_EQ(dest().width, 80);
+        EXPECT_EQ(dest().height, 25);
+        EXPECT_EQ(screen_pending_text_size().columns, -1);
+    }
+    print("still here");
+    EXPECT_EQ(cell(dest(), 1, 1), 0x0700 | 's');
+
+    screen_set_text_size(0, 300, 100, text_size_columns_given | text_size_rows_given);
+    ASSERT_EQ(take_error(), 0u);
+    EXPECT_EQ(dest().width, 300);
+    EXPECT_EQ(dest().height, 100);
+    for (int32_t page = 0; page < 8; ++page) {
+        const ImageRecord& r = *image_record(screen_page_number(page));
+        EXPECT_EQ(r.pixels == emulated_memory() + 0xB8000, page == 0) << page;
+        EXPECT_EQ(cell(r, 100, 300), 0x0720) << page;
+    }
+}
+
+// Storage handed to a record must hold its grid; a page number beyond any
+// sane screen is misuse, not a wish for gigabytes of pages.
+TEST_F(ImageOps, StorageAndPageNumbersAreChecked) {
+    uint8_t storage[200] = {};
+    EXPECT_EQ(image_create_over(storage, 199, 10, 10, 0), 0);
+    EXPECT_EQ(image_create_over(storage, 99, 10, 10, 13), 0);
+    const int32_t fits = image_create_over(storage, sizeof storage, 10, 10, 0);
+    ASSERT_NE(fits, 0);
+    EXPECT_EQ(image_record(fits)->pixels, storage);
+    image_release(fits);
+
+    screen_set_mode(9, 0, 0, screen_mode_given);
+    for (int32_t page : {screen_page_max + 1, INT32_MAX}) {
+        EXPECT_EQ(screen_page_get(page), 0);
+        EXPECT_EQ(take_error(), 5u);
+        image_set_destination(page);
+        EXPECT_EQ(take_error(), 5u);
+        screen_set_mode(0, page, 0, screen_active_given);
+        EXPECT_EQ(take_error(), 5u);
+        EXPECT_EQ(image_destination_number(), screen_page_number(0));
+    }
+    EXPECT_LE(screen_page_count(), 1u);
+    EXPECT_NE(screen_page_get(screen_page_max), 0);
+    EXPECT_EQ(take_error(), 0u);
+}
+
 TEST_F(ImageOps, TextSizeOnGraphicsScreens) {
     screen_set_mode(9, 0, 0, screen_mode_given);
     screen_page_get(2);

@@ -1,0 +1,111 @@
+// Starts that must not fail on a busy X server: the error dialog opening with
+// the window, other clients connecting all the time, and the close button
+// used while the error dialog waits for an answer.
+// Google Test goes first: the X headers define macros (None, Bool) that clash
+// with its declarations.
+#include <gtest/gtest.h>
+
+#include "x_session.h"
+
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Starts : ::testing::Test {
+    XSession x;
+    void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+};
+
+// Another client that opens a new connection every few milliseconds and
+// closes it again, as long as it lives.
+class ConnectionPoller {
+public:
+    explicit ConnectionPoller(const std::string& display)
+        : thread_([this, display] {
+              while (!stop_.load()) {
+                  if (Display* d = XOpenDisplay(display.c_str())) {
+                      ++opened_;
+                      XCloseDisplay(d);
+                  }
+                  pause_ms(3);
+              }
+          }) {}
+    ~ConnectionPoller() {
+        stop_.store(true);
+        thread_.join();
+    }
+    int opened() const { return opened_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> opened_{0};
+    std::thread thread_;
+};
+
+Window transient_owner(const XSession& x, Window box) {
+    Window owner = 0;
+    return XGetTransientForHint(x.display(), box, &owner) ? owner : 0;
+}
+
+}  // namespace
+
+// error_demo raises its error in its first statements, before the window
+// exists: the box waits for the window, and neither fails to connect.
+TEST_F(Starts, ErrorDialogComesAfterTheWindowOnEveryStart) {
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        ProgramProcess p(x, "error_demo");
+        const Window box = find_window(x, "Unhandled Error #5", 15000);
+        ASSERT_NE(box, 0u) << "exit " << p.wait_exit(0) << ": " << p.stderr_text();
+        const Window window = find_window(x, "Untitled", 0);
+        ASSERT_NE(window, 0u) << "the box came without the window";
+        EXPECT_EQ(transient_owner(x, box), window);
+        EXPECT_TRUE(p.running()) << p.stderr_text();
+        EXPECT_EQ(p.stderr_text(), "");
+    }
+}
+
+TEST_F(Starts, EveryStartGetsItsWindowWhileAnotherClientConnects) {
+    ConnectionPoller poller(x.name());
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        ProgramProcess p(x, "minimal");
+        const Window w = find_window(x, "Untitled", 15000);
+        ASSERT_NE(w, 0u) << "exit " << p.wait_exit(0) << ": " << p.stderr_text();
+        send_wm_delete(x, w);
+        EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+        EXPECT_EQ(p.stderr_text(), "");
+    }
+    EXPECT_GT(poller.opened(), 50);
+}
+
+// The close button while the error dialog waits: the box and the process end
+// at once, with code 0, as any close does.
+TEST_F(Starts, ClosingDuringTheErrorDialogEndsTheProcessAtOnce) {
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ProgramProcess p(x, "error_demo");
+        const Window box = find_window(x, "Unhandled Error #5", 15000);
+        ASSERT_NE(box, 0u) << p.stderr_text();
+        const Window w = find_window(x, "Untitled", 5000);
+        ASSERT_NE(w, 0u);
+        send_wm_delete(x, w);
+        const auto sent = Clock::now();
+        const int code = p.wait_exit(5000);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        EXPECT_EQ(code, 0) << p.stderr_text();
+        EXPECT_LE(took, 300);
+        EXPECT_EQ(p.stdout_text(), "started\n") << "the program went on past its error";
+        EXPECT_EQ(p.stderr_text(), "");
+        // The box's processes went with the program.
+        bool box_gone = false;
+        for (int i = 0; i < 50 && !box_gone; ++i, pause_ms(10)) box_gone = !window_exists(x, box);
+        EXPECT_TRUE(box_gone);
+    }
+}
