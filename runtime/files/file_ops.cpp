@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,32 @@ bool is_screen_device_name(const std::string& name) {
     return true;
 }
 
+// Reads length bytes at the record's position, from the read-ahead bytes
+// where they hold them; a run of small reads refills them once. A large read
+// goes straight into the target. The bytes read, or -1 with the failure.
+int64_t read_through(const FileRecord& r, uint8_t* out, uint64_t length, PlatformFileError& failure) {
+    ReadAhead& ahead = file_read_ahead(r);
+    uint64_t position = r.position, done = 0;
+    if (position >= ahead.start && position - ahead.start < ahead.length) {
+        done = std::min<uint64_t>(length, ahead.start + ahead.length - position);
+        memcpy(out, ahead.bytes + (position - ahead.start), size_t(done));
+        position += done;
+    }
+    if (done == length) return int64_t(done);
+    if (length - done >= read_ahead_bytes ||
+        (!ahead.bytes && !(ahead.bytes = static_cast<uint8_t*>(malloc(read_ahead_bytes))))) {
+        const int64_t got = platform_file_read(file_handle(r), position, out + done, length - done, failure);
+        return got < 0 ? -1 : int64_t(done) + got;
+    }
+    const int64_t got = platform_file_read(file_handle(r), position, ahead.bytes, read_ahead_bytes, failure);
+    ahead.start = position;
+    ahead.length = got < 0 ? 0 : uint32_t(got);
+    if (got < 0) return -1;
+    const uint64_t more = std::min<uint64_t>(length - done, uint64_t(got));
+    memcpy(out + done, ahead.bytes, size_t(more));
+    return int64_t(done + more);
+}
+
 // The shared read of file_get and file_read.
 void read_into(int32_t number, bool position_given, int64_t position, MemoryRef target, bool is_get) {
     FileRecord* r = file_record(number);
@@ -92,7 +119,7 @@ void read_into(int32_t number, bool position_given, int64_t position, MemoryRef 
         r->position = uint64_t(position - 1);
     }
     PlatformFileError failure;
-    const int64_t got = platform_file_read(file_handle(*r), r->position, target.address, target.length, failure);
+    const int64_t got = read_through(*r, static_cast<uint8_t*>(target.address), target.length, failure);
     if (got < 0) {
         error_raise(read_error(failure));
         return;

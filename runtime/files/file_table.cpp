@@ -23,6 +23,7 @@ struct FileState {
     int32_t number_count = 0;
     FileRecord* records = nullptr;
     int32_t* handles = nullptr;
+    ReadAhead* read_ahead = nullptr;
     int32_t record_count = 0;  // records ever made
     int32_t record_capacity = 0;
     int32_t* free_indices = nullptr;  // released records, newest on top
@@ -60,6 +61,7 @@ void file_lists_create() {
     free(files.numbers);
     free(files.records);
     free(files.handles);
+    free(files.read_ahead);
     free(files.free_indices);
     HandleList* list = files.device_list;
     files = FileState{};
@@ -73,6 +75,8 @@ FileRecord* file_record(int32_t number) {
 }
 
 int32_t file_handle(const FileRecord& record) { return files.handles[&record - files.records]; }
+
+ReadAhead& file_read_ahead(const FileRecord& record) { return files.read_ahead[&record - files.records]; }
 
 int32_t file_number_table_size() { return files.number_count; }
 
@@ -88,13 +92,13 @@ FileRecord* file_record_add(int32_t number, int32_t handle) {
         index = files.free_indices[--files.free_count];
     } else {
         int32_t capacity = files.record_capacity, handles_capacity = files.record_capacity,
-                free_capacity = files.record_capacity;
+                ahead_capacity = files.record_capacity, free_capacity = files.record_capacity;
         const int32_t needed = files.record_count + 1;
         // The free stack can never hold more than there are records.
         if (!grow(files.records, capacity, needed) || !grow(files.handles, handles_capacity, needed) ||
-            !grow(files.free_indices, free_capacity, needed))
+            !grow(files.read_ahead, ahead_capacity, needed) || !grow(files.free_indices, free_capacity, needed))
             return nullptr;
-        files.record_capacity = std::min({capacity, handles_capacity, free_capacity});
+        files.record_capacity = std::min({capacity, handles_capacity, ahead_capacity, free_capacity});
         index = files.record_count++;
     }
     FileRecord& r = files.records[index];
@@ -103,6 +107,7 @@ FileRecord* file_record_add(int32_t number, int32_t handle) {
     r.in_use = 1;
     r.file_number = number;
     files.handles[index] = handle;
+    files.read_ahead[index] = ReadAhead{};
     files.numbers[number - 1] = index;
     return &r;
 }
@@ -113,6 +118,8 @@ void file_record_close(int32_t number) {
     const int32_t index = int32_t(r - files.records);
     if (!r->is_screen_device) platform_file_close(files.handles[index]);
     free(r->record_buffer);
+    free(files.read_ahead[index].bytes);
+    files.read_ahead[index] = ReadAhead{};
     *r = FileRecord{};
     files.handles[index] = -1;
     files.free_indices[files.free_count++] = index;

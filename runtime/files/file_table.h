@@ -21,10 +21,21 @@ struct FileRecord {
     uint8_t is_screen_device;
 };
 
+// Bytes read ahead of the program's reads, so that a run of small reads
+// (the chain file's words) costs one system call, not one each.
+constexpr uint32_t read_ahead_bytes = 4096;
+struct ReadAhead {
+    uint64_t start;   // file offset of bytes[0]
+    uint32_t length;  // bytes held
+    uint8_t* bytes;   // read_ahead_bytes long once a read needed it
+};
+
 // The record of an open file number, or null.
 FileRecord* file_record(int32_t number);
 // The operating-system handle of an open record (-1 for the screen device).
 int32_t file_handle(const FileRecord& record);
+// The read-ahead bytes of an open record.
+ReadAhead& file_read_ahead(const FileRecord& record);
 // A fresh record entered under number, or null when the tables cannot grow.
 FileRecord* file_record_add(int32_t number, int32_t handle);
 // Closes the handle and releases the record and its number.

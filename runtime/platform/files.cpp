@@ -7,6 +7,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,10 +67,12 @@ std::string native_path(const char* name) {
     return path;
 }
 
-// One open attempt; a folder is refused as the old system refused it.
+// One open attempt; a folder is refused as the old system refused it. Linux
+// refuses to open one for writing by itself, so only a read-only open needs
+// the look.
 int open_file(const std::string& path, int flags) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return -1;
+    if (fd < 0 || (flags & O_ACCMODE) != O_RDONLY) return fd;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
@@ -102,17 +105,21 @@ int32_t platform_file_open(const char* name, PlatformFileAccess& access, Platfor
 }
 
 int64_t platform_file_read(int32_t handle, uint64_t offset, void* buffer, uint64_t length, PlatformFileError& error) {
+    // Linux moves at most this much in one call; a shorter read than asked
+    // means the end of the file, without another call to find it.
+    constexpr uint64_t most_per_call = 0x7FFFF000;
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
     while (done < length) {
-        const ssize_t n = pread(handle, out + done, length - done, off_t(offset + done));
-        if (n == 0) break;
+        const uint64_t asked = std::min(length - done, most_per_call);
+        const ssize_t n = pread(handle, out + done, asked, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
             error = file_error_of(errno);
             return -1;
         }
         done += uint64_t(n);
+        if (uint64_t(n) < asked) break;
     }
     error = PlatformFileError::none;
     return int64_t(done);
