@@ -98,6 +98,29 @@ TEST_F(FilesTest, ReadsAdvanceAndFillWithZerosPastTheEnd) {
     EXPECT_EQ(take_error(), 52u);
 }
 
+// Reads of every size, forwards and back, across the bytes read ahead: each
+// one gives exactly the file's bytes at its place.
+TEST_F(FilesTest, ReadsOfAnySizeGiveTheFilesBytesInPlace) {
+    std::string content(20000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = char((i * 7 + i / 251) & 0xFF);
+    write_file("big.bin", content);
+    file_open(text("big.bin"), file_mode_binary, 0, 0, 1, 0, false);
+    ASSERT_EQ(take_error(), 0u);
+    const struct {
+        int64_t position;  // 0: where the last read ended
+        uint64_t length;
+    } reads[] = {{0, 3}, {0, 4090}, {0, 10}, {0, 5000}, {2, 8}, {0, 4096}, {19990, 4}, {100, 9000}, {0, 1}, {15000, 5000}};
+    uint64_t at = 0;
+    for (const auto& r : reads) {
+        if (r.position) at = uint64_t(r.position - 1);
+        std::string got(r.length, '#');
+        file_get(1, r.position, r.position != 0, {got.data(), r.length});
+        ASSERT_EQ(take_error(), 0u);
+        EXPECT_EQ(got, content.substr(at, r.length)) << "at " << at << ", " << r.length << " bytes";
+        at += r.length;
+    }
+}
+
 TEST_F(FilesTest, ScreenDeviceHasNoFileAndCannotBeRead) {
     file_open(text("sCrN:"), file_mode_binary, 0, 0, 1, 0, false);
     ASSERT_EQ(take_error(), 0u);
