@@ -42,6 +42,7 @@ void window_create_and_run(int argc, char** argv) {
     }
     glutCreateWindow("Untitled");
     runtime_flags.window_handle.store(platform_window_hooks_install(runtime_flags.close_requested, window_exposed));
+    window_input_hooks_install();
     runtime_flags.window_created.store(1);
     // Again, now that the GL driver has registered its handlers, so that an
     // exit() inside the window library runs this guard first.
@@ -64,3 +65,5 @@ void window_create_and_run(int argc, char** argv) {
     glutMouseWheelFunc(mouse_wheel);
     glutMainLoop();
 }
+
+int window_key_modifiers() { return glutGetModifiers(); }

@@ -12,9 +12,7 @@
 
 namespace {
 
-std::atomic_ref<uint8_t> offset_byte(uint32_t address) {
-    return std::atomic_ref<uint8_t>(emulated_memory()[address]);
-}
+std::atomic_ref<uint8_t> offset_byte(uint32_t address) { return std::atomic_ref<uint8_t>(emulated_memory()[address]); }
 
 uint8_t ring_advance(uint8_t offset) {
     offset = static_cast<uint8_t>(offset + 2);

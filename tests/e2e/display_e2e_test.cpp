@@ -151,7 +151,6 @@ TEST_F(Display, BlinkingCellAndCursorOnTheStartUpScreen) {
     ProgramProcess p(x, "blink_cursor");
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
-    window_to_origin(x, w);  // the next blink phase draws it whole
     auto either = [&](const Screenshot& s) { return same(s, on) || same(s, off); };
     const Screenshot first = shot_until(x, w, either, 5000);
     ASSERT_TRUE(either(first)) << difference(first, off);
@@ -197,7 +196,6 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
     ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
-    window_to_origin(x, w);  // without a window manager, full screen starts from here
     ASSERT_TRUE(size_is(x, w, 1280, 1024, 6000)) << "no full screen";
     const Screenshot full = shot_until(
         x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 3000);
