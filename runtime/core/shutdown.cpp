@@ -9,6 +9,6 @@ void shutdown_run() {
     runtime_flags.stop_requested.store(1);
     event_flag_raise();
     while (runtime_flags.threads_ended.load() != 3) platform_sleep_ms(16);
-    files_close_all();
+    file_close_all();
     platform_exit(0);
 }
