@@ -1,6 +1,7 @@
 // The game's frame, each figure next to its baseline from the same run:
 // - one game frame (the play phase, its 20000 key reads included) against
-//   20000 bare sched_yield calls, the cost the key reads cannot avoid;
+//   20000 bare sched_yield calls, the cost the key reads cannot avoid, run by
+//   turns;
 // - the frame's logic and drawing (the input loop cut to one pass, so one key
 //   read) against one frame_produce of the screen the game left.
 //
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <time.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +36,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int key_reads_per_frame = 20000;
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void yields() {
+    for (int i = 0; i < key_reads_per_frame; ++i) sched_yield();
+}
 
 void runtime_from_zero() {
     screen_from_zero();
@@ -78,12 +90,16 @@ public:
         changed_.wait(lock, [this] { return waiting_; });
         return std::chrono::duration<double>(reached_ - left_).count();
     }
+    // The processor time the program thread spent in the last frame, in seconds.
+    double frame_cpu() const { return cpu_reached_ - cpu_left_; }
 
 private:
     bool at_label(GameState& s) {
         const Clock::time_point now = Clock::now();
+        const double cpu_now = thread_cpu_seconds();
         std::unique_lock<std::mutex> lock(mutex_);
         reached_ = now;
+        cpu_reached_ = cpu_now;
         waiting_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return go_ || stop_; });
@@ -91,6 +107,7 @@ private:
         if (stop_) return true;
         busy_scene(s);
         if (one_pass_) s.input.poll_count = key_reads_per_frame - 1;
+        cpu_left_ = thread_cpu_seconds();
         left_ = Clock::now();
         return false;
     }
@@ -113,20 +130,36 @@ private:
     std::condition_variable changed_;
     bool waiting_ = false, go_ = false, stop_ = false;
     Clock::time_point left_, reached_;
+    double cpu_left_ = 0, cpu_reached_ = 0;
     std::thread thread_;
 };
 
-void BM_SchedYield20000(benchmark::State& state) {
-    for (auto _ : state)
-        for (int i = 0; i < key_reads_per_frame; ++i) sched_yield();
-}
-BENCHMARK(BM_SchedYield20000)->Unit(benchmark::kMillisecond);
-
-void BM_GameFrame(benchmark::State& state) {
+// A game frame and 20000 sched_yield calls by turns, so that both meet the
+// same load on a shared machine; the time is the frame's. The counters give
+// both in milliseconds of wall and processor time, and frame / yields.
+void BM_GameFrameAgainstYields(benchmark::State& state) {
     SteppedGame game(false);
-    for (auto _ : state) state.SetIterationTime(game.frame());
+    double frame_wall = 0, frame_cpu = 0, yield_wall = 0, yield_cpu = 0;
+    for (auto _ : state) {
+        const double wall = game.frame();
+        state.SetIterationTime(wall);
+        frame_wall += wall;
+        frame_cpu += game.frame_cpu();
+        const Clock::time_point start = Clock::now();
+        const double cpu_start = thread_cpu_seconds();
+        yields();
+        yield_cpu += thread_cpu_seconds() - cpu_start;
+        yield_wall += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double n = double(state.iterations()) / 1000;
+    state.counters["frame_ms"] = frame_wall / n;
+    state.counters["yields_ms"] = yield_wall / n;
+    state.counters["ratio"] = frame_wall / yield_wall;
+    state.counters["frame_cpu_ms"] = frame_cpu / n;
+    state.counters["yields_cpu_ms"] = yield_cpu / n;
+    state.counters["cpu_ratio"] = frame_cpu / yield_cpu;
 }
-BENCHMARK(BM_GameFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameAgainstYields)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The frame with its input loop cut to one pass: steps 7 to 12 and one key read.
 void BM_GameFrameLogicAndDrawing(benchmark::State& state) {
