@@ -11,6 +11,6 @@ void shutdown_run() {
     // A program thread waiting in a box would hold the end for ever.
     platform_dialogs_end();
     while (runtime_flags.threads_ended.load() != 3) platform_sleep_ms(16);
-    files_close_all();
+    file_close_all();
     platform_exit(0);
 }
