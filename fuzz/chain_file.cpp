@@ -1,10 +1,10 @@
 // The chain check over any bytes as the chain file, in a scratch folder with
 // a file beside it and one in a folder inside: nothing may crash or trip a
 // sanitizer, the chain file must always be gone, and no other file may be.
+#include "runtime/files/chain_file.h"
 #include "runtime/core/error.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
-#include "runtime/files/chain_file.h"
 #include "runtime/text/strings.h"
 #include "tests/support/screen_from_zero.h"
 
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
 
 namespace {
 
@@ -39,12 +38,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(pattern)) abort();
     scratch = pattern;
     mkdir((scratch + "/sub").c_str(), 0755);
+    screen_from_zero();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (chdir(scratch.c_str()) != 0) abort();
-    screen_from_zero();
+    // The fonts and palettes stay loaded; the screen starts afresh.
+    PendingError.store(0);
+    emulated_memory_clear();
+    image_table_init();
+    console_init();
+    screen_startup_mode();
     startup_images_create();
     string_storage_init();
     file_lists_create();
@@ -59,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chain_check();
 
     PendingError.store(0);
-    if (exists(scratch + "/chain*?*.tmp")) abort();  // the chain file stays
+    if (exists(scratch + "/chain*?*.tmp")) abort();                                             // the chain file stays
     if (!exists(scratch + "/chain124.tmp") || !exists(scratch + "/sub/chainABC.tmp")) abort();  // another went
     if (std::string(command_line->data, size_t(command_line->length)) != "level2") abort();
     return 0;
