@@ -4,9 +4,11 @@
 #include "runtime.h"
 #include "runtime/platform/platform.h"
 #include "startup_steps.h"
+#include "timed_events.h"
 
 void shutdown_run() {
     runtime_flags.stop_requested.store(1);
+    timed_events_wake();
     event_flag_raise();
     while (runtime_flags.threads_ended.load() != 3) platform_sleep_ms(16);
     files_close_all();

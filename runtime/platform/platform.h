@@ -16,10 +16,26 @@ void platform_thread_start(void (*fn)());
 void platform_sleep_ms(uint32_t ms);
 // Wall milliseconds since the process started (monotonic; never CPU time).
 uint64_t platform_clock_ms();
-// Calendar time in whole seconds, or -1 when the clock cannot be read.
-int64_t platform_calendar_seconds();
+// The calendar second now and the platform_clock_ms() reading at which it
+// began, both from one reading of the two clocks. seconds is -1 when the
+// calendar clock cannot be read; began_clock_ms may be negative shortly after
+// the process started.
+struct PlatformCalendarSecond {
+    int64_t seconds;
+    int64_t began_clock_ms;
+};
+PlatformCalendarSecond platform_calendar_second_now();
 // Milliseconds from local midnight to the calendar second given; -1 on failure.
 int64_t platform_local_day_ms(int64_t calendar_seconds);
+
+// Sleeps until word no longer holds expected, another thread calls
+// platform_word_wake on it, or platform_clock_ms() reaches deadline_ms
+// (platform_no_deadline, or any deadline decades away: none). May return
+// early; callers re-check what they wait for.
+constexpr uint64_t platform_no_deadline = UINT64_MAX;
+void platform_word_wait(std::atomic<uint32_t>& word, uint32_t expected, uint64_t deadline_ms);
+// Wakes every thread waiting on word; change the word first.
+void platform_word_wake(std::atomic<uint32_t>& word);
 
 // ---- the lock object ---------------------------------------------------------
 
@@ -83,7 +99,17 @@ uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits
 
 // The keys whose state start-up and the main loop read from the keyboard
 // itself rather than from key events.
-enum class PlatformKey { scroll_lock, caps_lock, num_lock, left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt };
+enum class PlatformKey {
+    scroll_lock,
+    caps_lock,
+    num_lock,
+    left_shift,
+    right_shift,
+    left_ctrl,
+    right_ctrl,
+    left_alt,
+    right_alt
+};
 struct PlatformKeyState {
     bool down;     // held now
     bool toggled;  // the lock is on (lock keys only)
