@@ -195,11 +195,13 @@ void error_report() {
     char* caption = format_exact("%s%u", critical ? "Critical Error #" : "Unhandled Error #", number);
     if (!text || !caption) platform_exit(0);
 
+    runtime_flags.program_in_dialog.store(1);
     if (critical) {
         message_box(text, caption, MB_OK);
         platform_exit(0);
     }
     int answer = message_box(text, caption, MB_YESNO | MB_SYSTEMMODAL);
+    runtime_flags.program_in_dialog.store(0);
     free(text);
     free(caption);
     if (answer == IDNO || answer == IDOK) {

@@ -12,6 +12,9 @@ struct RuntimeFlags {
     std::atomic<uint32_t> close_requested{0};  // bit 0: the window's close button
     std::atomic<uint8_t> stop_requested{0};    // every worker thread must stop
     std::atomic<uint32_t> threads_ended{0};    // bit 1 program parked, bit 2 timer ended
+    // The program thread waits for the answer to an error's box: shutdown
+    // counts it as parked, since it cannot park before a person answers.
+    std::atomic<uint32_t> program_in_dialog{0};
     std::atomic<uint32_t> threads_started{0};
     std::atomic<uint32_t> window_created{0};
     std::atomic<uint64_t> window_handle{0};  // X window id; 0 until the window exists

@@ -10,7 +10,11 @@ void shutdown_run() {
     runtime_flags.stop_requested.store(1);
     timed_events_wake();
     event_flag_raise();
-    while (runtime_flags.threads_ended.load() != 3) platform_sleep_ms(16);
+    auto stopped = [] {
+        const uint32_t parked = runtime_flags.program_in_dialog.load() != 0 ? 1u : 0u;
+        return (runtime_flags.threads_ended.load() | parked) == 3;
+    };
+    while (!stopped()) platform_sleep_ms(16);
     files_close_all();
     platform_exit(0);
 }

@@ -12,10 +12,12 @@
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,11 +93,22 @@ bool read_text(int fd, std::string& text) {
     return read_all(fd, text.data(), length);
 }
 
+void end_dialog_group(int) { kill(0, SIGKILL); }
+
 // The dialog process: reads one request from standard input, shows the box,
 // writes the button number to standard output, and ends.
 __attribute__((constructor)) void dialog_process_entry() {
     const char* marker = getenv("RUNTIME_DIALOG_CHILD");
     if (!marker || strcmp(marker, "1") != 0) return;
+    // The box goes with the program that asked: a program closed while its
+    // box is open ends without an answer and must leave no box behind. SDL
+    // draws the box in a process of its own, so this process leads a group
+    // of its own and takes the whole group with it when the program ends.
+    setpgid(0, 0);
+    struct sigaction gone {};
+    gone.sa_handler = end_dialog_group;
+    sigaction(SIGTERM, &gone, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     uint32_t style = 0;
     std::string caption, text;
     int answer = 0;
