@@ -1,10 +1,9 @@
 // The game under a storm of keys: random presses through XTEST at about 200
 // a second (8, 2 and 4 above all, other characters, Pause and the key that
 // resumes it, Alt+Enter) for N minutes on a private Xvfb. Reports the
-// resident memory each minute, as a whole and without the GL driver's
-// libraries; fails when it grows by 1 MB or more after the first minute, when
-// an error box appears, or when the close button does not end the game
-// within 300 ms with code 0.
+// resident memory each minute, as a whole and the program's own (heap,
+// anonymous memory, its executable: no shared libraries); fails when it grows by 1 MB or more after the first minute,
+// when an error box appears, or when the close button does not end the game within 300 ms with code 0.
 //   soak [minutes, default 10] [program, default v3900]
 #include "e2e/x_session.h"
 
@@ -27,17 +26,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Memory {
-    long total_kb = -1;  // VmRSS
-    long own_kb = -1;    // without the mappings of the GL driver's libraries
+    long total_kb = -1;  // every resident page
+    long own_kb = -1;    // the heap, anonymous memory and the program's own image
 };
 
-bool driver_mapping(const std::string& path) {
-    for (const char* part : {"/dri/", "libLLVM", "libGL", "libgallium", "libglapi", "libEGL", "libdrm", "swrast"})
-        if (path.find(part) != std::string::npos) return true;
-    return false;
+// The program's own pages: what it allocates and its executable. Shared
+// libraries are left out, the GL driver's above all (about 65 MB of LLVM and
+// the software rasteriser's code); the driver's anonymous buffers stay in.
+bool own_mapping(const std::string& path, const std::string& program) {
+    const size_t start = path.find_first_not_of(' ');
+    const std::string p = start == std::string::npos ? "" : path.substr(start);
+    if (p.empty() || p == "[heap]" || p == "[stack]" || p.rfind("[anon", 0) == 0) return true;
+    const std::string tail = "/" + program;
+    return p.size() >= tail.size() && p.compare(p.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-Memory resident(pid_t pid) {
+Memory resident(pid_t pid, const std::string& program) {
     Memory m;
     std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
     std::string line, path;
@@ -57,7 +61,7 @@ Memory resident(pid_t pid) {
             long kb = 0;
             in >> kb;
             total += kb;
-            if (!driver_mapping(path)) own += kb;
+            if (own_mapping(path, program)) own += kb;
             any = true;
         }
     }
@@ -143,7 +147,7 @@ int main(int argc, char** argv) {
             printf("an error box appeared\n");
             ok = false;
         }
-        const Memory m = resident(p.pid());
+        const Memory m = resident(p.pid(), program);
         if (minute == 1) first = m;
         printf("%-7d %12ld %14ld %12ld\n", minute, m.total_kb, m.own_kb, keys);
         fflush(stdout);
