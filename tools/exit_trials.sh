@@ -9,13 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tools/flavour.sh"
 runs=${1:-100}
-if ! flavour_select "$root" "${2:-}"; then
-  echo "usage: $0 [N] [--asan|--tsan] [way ...]" >&2
-  exit 2
-fi
+flavour_prepare "$root" "${2:-}" "$0 [N] [--asan|--tsan] [way ...]"
 shift $(( $# > 2 ? 2 : $# ))
-"$root/tools/setup.sh" --tests
-BUILD_DIR=$build_dir "$root/tools/build.sh" "${options[@]}"
 # A crash leaves a core file for the trials to find.
 ulimit -c unlimited 2>/dev/null || true
 exec "$build_dir/tests/exit_trials" "$runs" "$@"

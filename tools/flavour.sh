@@ -3,6 +3,10 @@
 # "--asan" (AddressSanitizer + UndefinedBehaviorSanitizer) or "--tsan"
 # (ThreadSanitizer), and exports the sanitizers' run-time options.
 #   flavour_select ROOT FLAVOUR   sets build_dir and options, or returns 1
+#   flavour_prepare ROOT FLAVOUR USAGE
+#                                 the same, then installs what is missing and
+#                                 builds; prints USAGE and exits on a bad
+#                                 flavour
 flavour_select() {
   local root=$1
   options=(-DRUNTIME_TESTS=ON -DRUNTIME_BENCH=ON)
@@ -27,4 +31,13 @@ flavour_select() {
     export LP_NUM_THREADS=0
   fi
   export ASAN_OPTIONS="detect_leaks=0 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
+}
+
+flavour_prepare() {
+  if ! flavour_select "$1" "$2"; then
+    echo "usage: $3" >&2
+    exit 2
+  fi
+  "$1/tools/setup.sh" --tests
+  BUILD_DIR=$build_dir "$1/tools/build.sh" "${options[@]}"
 }

@@ -8,12 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tools/flavour.sh"
 minutes=${1:-10}
-if ! flavour_select "$root" "${2:-}"; then
-  echo "usage: $0 [N] [--asan|--tsan]" >&2
-  exit 2
-fi
-"$root/tools/setup.sh" --tests
-BUILD_DIR=$build_dir "$root/tools/build.sh" "${options[@]}"
+flavour_prepare "$root" "${2:-}" "$0 [N] [--asan|--tsan]"
 if [ ! -x "$build_dir/programs/v3900" ]; then
   echo "no game to soak: $build_dir/programs/v3900 is not built" >&2
   exit 1

@@ -7,11 +7,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tools/flavour.sh"
-if ! flavour_select "$root" "${1:-}"; then
-  echo "usage: $0 [--asan|--tsan]" >&2
-  exit 2
-fi
-"$root/tools/setup.sh" --tests
-BUILD_DIR=$build_dir "$root/tools/build.sh" "${options[@]}"
+flavour_prepare "$root" "${1:-}" "$0 [--asan|--tsan]"
 cd "$build_dir"
 ctest --output-on-failure --timeout 600

@@ -156,12 +156,18 @@ TEST(MainLoop, FramesAreDueOnEveryOtherCycle) {
     EXPECT_EQ(retrace_in_progress.load(), 0);
 }
 
-TEST(TimerThread, ArmsThenFiresAndCatchesUpWhenFarBehind) {
+// Record 0 switched on with handler 1 and the interval given, on clean flags.
+TimerRecord& timer_switched_on(double interval) {
     core_flags_reset();
     TimerRecord& r = timed_event_table()[0];
     r.handler = 1;
     r.state = 1;
-    r.interval = 0.5;
+    r.interval = interval;
+    return r;
+}
+
+TEST(TimerThread, ArmsThenFiresAndCatchesUpWhenFarBehind) {
+    TimerRecord& r = timer_switched_on(0.5);
     timed_events_service(10.0);
     EXPECT_EQ(r.last_time, 10.0) << "the first pass only arms";
     EXPECT_EQ(r.fired.load(), 0);
@@ -223,11 +229,7 @@ TEST(TimerThread, NextDueIsTheFirstMillisecondAtWhichAPassActs) {
 }
 
 TEST(TimerThread, TheThreadFiresWhenDueAgainAfterDispatchAndEndsOnAStop) {
-    core_flags_reset();
-    TimerRecord& r = timed_event_table()[0];
-    r.handler = 1;
-    r.state = 1;
-    r.interval = 0.02;
+    TimerRecord& r = timer_switched_on(0.02);
     std::thread timer(timer_thread_main);
     auto wait_for = [](auto holds) {
         for (int i = 0; i < 5000 && !holds(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
