@@ -64,3 +64,5 @@ void window_create_and_run(int argc, char** argv) {
     glutMouseWheelFunc(mouse_wheel);
     glutMainLoop();
 }
+
+int window_key_modifiers() { return glutGetModifiers(); }

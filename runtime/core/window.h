@@ -10,3 +10,6 @@ void window_create_and_run(int argc, char** argv);
 void display_timer_tick(int value);
 // The display rate in frames per second.
 extern double display_rate;
+// The Shift, Ctrl and Alt state of the key event being handled (the window
+// library's modifier bits 1, 2 and 4); only inside a key callback.
+int window_key_modifiers();

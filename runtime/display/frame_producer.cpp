@@ -19,6 +19,7 @@ std::atomic<uint64_t> last_completed_number{0};
 std::atomic<int32_t> auto_display{1};
 std::atomic<int32_t> force_frame{0};
 std::atomic<int32_t> software_layer_position{1};
+std::atomic<uint32_t> produced_frame_size{0};
 
 namespace {
 
@@ -65,6 +66,7 @@ SoftwareFrame* slot_reserve() {
 void slot_complete(SoftwareFrame& slot) {
     force_frame.store(0);
     previous_frame_valid.store(1);
+    produced_frame_size.store(uint32_t(slot.width) << 16 | (uint32_t(slot.height) & 0xFFFF), std::memory_order_relaxed);
     const uint64_t number = slot.number.load(std::memory_order_relaxed);
     slot.state.store(frame_ready, std::memory_order_release);
     last_completed_number.store(number, std::memory_order_release);
@@ -179,6 +181,7 @@ void frame_slots_reset() {
     auto_display.store(1);
     force_frame.store(0);
     software_layer_position.store(1);
+    produced_frame_size.store(0);
     free(state.text_cells);
     free(state.pixel_copy);
     free(state.cell_snapshot);

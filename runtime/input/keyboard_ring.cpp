@@ -12,8 +12,8 @@
 
 namespace {
 
-std::atomic_ref<uint8_t> offset_byte(uint32_t address) {
-    return std::atomic_ref<uint8_t>(emulated_memory()[address]);
+std::atomic_ref<uint8_t> offset_byte(uint8_t* memory, uint32_t address) {
+    return std::atomic_ref<uint8_t>(memory[address]);
 }
 
 uint8_t ring_advance(uint8_t offset) {
@@ -25,48 +25,49 @@ uint8_t ring_advance(uint8_t offset) {
 
 void keyboard_ring_reset() {
     uint8_t* memory = emulated_memory();
-    offset_byte(keyboard_head_address).store(keyboard_ring_first, std::memory_order_release);
-    offset_byte(keyboard_tail_address).store(keyboard_ring_first, std::memory_order_release);
+    offset_byte(memory, keyboard_head_address).store(keyboard_ring_first, std::memory_order_release);
+    offset_byte(memory, keyboard_tail_address).store(keyboard_ring_first, std::memory_order_release);
     memory[keyboard_head_address + 1] = 0;
     memory[keyboard_tail_address + 1] = 0;
 }
 
 void keyboard_ring_append(uint8_t character, uint8_t code) {
-    uint8_t head = offset_byte(keyboard_head_address).load(std::memory_order_acquire);
-    uint8_t tail = offset_byte(keyboard_tail_address).load(std::memory_order_relaxed);
+    uint8_t* memory = emulated_memory();
+    uint8_t head = offset_byte(memory, keyboard_head_address).load(std::memory_order_acquire);
+    uint8_t tail = offset_byte(memory, keyboard_tail_address).load(std::memory_order_relaxed);
     // A tail outside the ring (memory written by a program) is taken back to
     // the start rather than used to address the entry bytes.
     if (tail < keyboard_ring_first || tail >= keyboard_ring_end || (tail & 1) != 0) tail = keyboard_ring_first;
     uint8_t next = ring_advance(tail);
     if (next == head) return;  // full: the newest key is lost
-    uint8_t* memory = emulated_memory();
     memory[0x400 + tail] = character;
     memory[0x401 + tail] = code;
-    offset_byte(keyboard_tail_address).store(next, std::memory_order_release);
+    offset_byte(memory, keyboard_tail_address).store(next, std::memory_order_release);
 }
 
 bool keyboard_ring_empty() {
-    return offset_byte(keyboard_head_address).load(std::memory_order_relaxed) ==
-           offset_byte(keyboard_tail_address).load(std::memory_order_acquire);
+    uint8_t* memory = emulated_memory();
+    return offset_byte(memory, keyboard_head_address).load(std::memory_order_relaxed) ==
+           offset_byte(memory, keyboard_tail_address).load(std::memory_order_acquire);
 }
 
 RtString* key_read() {
     if (error_pending()) return string_new(0, true);
     platform_sleep_ms(0);
     RtString* s = string_new(2, true);
-    uint8_t head = offset_byte(keyboard_head_address).load(std::memory_order_relaxed);
-    uint8_t tail = offset_byte(keyboard_tail_address).load(std::memory_order_acquire);
+    uint8_t* memory = emulated_memory();
+    uint8_t head = offset_byte(memory, keyboard_head_address).load(std::memory_order_relaxed);
+    uint8_t tail = offset_byte(memory, keyboard_tail_address).load(std::memory_order_acquire);
     if (head == tail) {
         s->length = 0;
         return s;
     }
     if (head < keyboard_ring_first || head >= keyboard_ring_end || (head & 1) != 0) head = keyboard_ring_first;
-    const uint8_t* memory = emulated_memory();
     uint8_t character = memory[0x400 + head];
     uint8_t code = memory[0x401 + head];
     s->data[0] = static_cast<char>(character);
     s->data[1] = static_cast<char>(code);
     if (character != 0 || code == 0) s->length = 1;
-    offset_byte(keyboard_head_address).store(ring_advance(head), std::memory_order_release);
+    offset_byte(memory, keyboard_head_address).store(ring_advance(head), std::memory_order_release);
     return s;
 }
