@@ -40,7 +40,11 @@ void window_create_and_run(int argc, char** argv) {
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
         platform_exit(1);
     }
+    // The window library's default position is taken literally without a
+    // manager: the window's top row and left column would lie off the screen.
+    if (!platform_window_manager_running()) glutInitWindowPosition(0, 0);
     glutCreateWindow("Untitled");
+    window_input_hooks_install();
     runtime_flags.window_handle.store(platform_window_hooks_install(runtime_flags.close_requested, window_exposed));
     runtime_flags.window_created.store(1);
     // Again, now that the GL driver has registered its handlers, so that an

@@ -6,6 +6,9 @@
 // with code 1 when no display can be opened or the display mode is not
 // possible.
 void window_create_and_run(int argc, char** argv);
+// Hands the window's Pause and Break keys, scan codes, raw mouse movement and
+// focus loss to the input subsystem; right after the window exists.
+void window_input_hooks_install();
 // The display timer: asks for a redraw about 60 times a second.
 void display_timer_tick(int value);
 // The display rate in frames per second.

@@ -92,8 +92,35 @@ bool platform_display_available();
 // context current: returns the native window id and installs the hooks that
 // the window library does not offer: the close request sets bit 0 of
 // close_request_bits and leaves the window; an uncovered part of the window
-// sets exposed to 1 (keys and mouse come later).
+// sets exposed to 1.
+// True when a window manager runs on the display (it then places windows).
+bool platform_window_manager_running();
 uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed);
+
+// What the window's own key and mouse hooks report, each called on the window
+// thread in the order the events arrived. The window library's callbacks still
+// get every key they know; these are the keys and events it has no callback for.
+struct PlatformInputSink {
+    // The Pause key; with Ctrl held when it went down it is the Break key, and
+    // its release reports the same.
+    void (*pause_key)(bool down, bool break_key);
+    // The hardware scan code of every key event: PC set 1, bit 8 for the
+    // extended prefix (0 to 511).
+    void (*scan_code)(uint32_t scan_code, bool down);
+    // Relative mouse movement, counted only while the window has the focus.
+    void (*raw_motion)(int32_t dx, int32_t dy);
+    // The window lost the keyboard focus: releases of keys held now will go
+    // to another window.
+    void (*focus_lost)();
+};
+// Called on the window thread right after the window library created its
+// window, before platform_window_hooks_install (whose requests would let early
+// key events pass unhooked):
+// installs the key and focus hooks, turns on detectable auto-repeat (a held
+// key gives repeated presses and one release) and starts the raw-mouse reader.
+void platform_input_hooks_install(const PlatformInputSink& sink);
+// Stops the raw-mouse reader and closes its display connection.
+void platform_raw_mouse_stop();
 
 // ---- keyboard state ----------------------------------------------------------
 
@@ -114,5 +141,7 @@ struct PlatformKeyState {
     bool down;     // held now
     bool toggled;  // the lock is on (lock keys only)
 };
-// Any thread.
+// Any thread. Caps Lock and Num Lock come from the keyboard's indicators, the
+// Scroll Lock toggle from the window's own key events (the usual keymap gives
+// it no indicator), the held state from the keyboard itself.
 PlatformKeyState platform_key_state(PlatformKey key);

@@ -4,19 +4,12 @@
 // display lock is held, so the hooks only set atomics: any Xlib call there would
 // deadlock the window thread. Atoms are interned before the hooks go in.
 #include "platform.h"
+#include "x11_internal.h"
 
 #include <GL/glx.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
+#include <X11/Xatom.h>
 
 #include <atomic>
-
-// Xlib's internal header declares this, but it also defines min/max macros
-// that break the C++ library, so the prototype is written out here.
-extern "C" {
-typedef Bool (*WireToEventProc)(Display*, XEvent*, xEvent*);
-WireToEventProc XESetWireToEvent(Display*, int, WireToEventProc);
-}
 
 namespace {
 
@@ -50,6 +43,33 @@ Bool on_expose(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
+// A window manager announces itself with a window named on the root, which
+// names itself again; a property left behind by one that has ended does not.
+bool window_manager_running(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    auto named_window = [&](Window on) -> Window {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && count == 1 && format == 32)
+            found = Window(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return found;
+    };
+    const Window manager = named_window(DefaultRootWindow(display));
+    if (!manager) return false;
+    // A stale window id makes the request fail; ignore that one error.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool alive = named_window(manager) == manager;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return alive;
+}
+
 }  // namespace
 
 bool platform_display_available() {
@@ -57,6 +77,11 @@ bool platform_display_available() {
     if (!d) return false;
     XCloseDisplay(d);
     return true;
+}
+
+bool platform_window_manager_running() {
+    OwnDisplay own;
+    return own.get() && window_manager_running(own.get());
 }
 
 uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed) {

@@ -23,17 +23,6 @@ std::string describe_windows(const XSession& x) {
     return out;
 }
 
-std::string wait_for_output(ProgramProcess& p, const std::string& text, int timeout_ms) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    std::string out;
-    while (Clock::now() < deadline) {
-        out = p.stdout_text();
-        if (out.find(text) != std::string::npos) break;
-        pause_ms(20);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST_F(Session, WindowAppearsAndTheCloseRequestEndsTheProgramCleanly) {
@@ -70,7 +59,7 @@ TEST_F(Session, ClosingDuringAWaitEndsTheProgram) {
     ProgramProcess p(x, "sleeper");
     Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_EQ(wait_for_output(p, "waiting\n", 5000), "waiting\n");
+    ASSERT_EQ(p.stdout_once_it_holds("waiting\n", 5000), "waiting\n");
     pause_ms(100);
     send_wm_delete(x, w);
     EXPECT_EQ(p.wait_exit(1000), 0) << p.stderr_text();
@@ -91,7 +80,7 @@ TEST_F(Session, ErrorDialogYesContinuesWithTheNextStatement) {
     ASSERT_NE(box, 0u) << p.stderr_text() << describe_windows(x);
     EXPECT_EQ(p.stdout_text(), "started\n");
     press_key(x, box, "Return");
-    std::string out = wait_for_output(p, "continued\n", 5000);
+    std::string out = p.stdout_once_it_holds("continued\n", 5000);
     EXPECT_EQ(out, "started\ncontinued\n");
     EXPECT_TRUE(p.running());
 

@@ -108,12 +108,6 @@ bool size_is(const XSession& x, Window w, int width, int height, int timeout_ms)
     return false;
 }
 
-// Without a window manager the window sits at (-1, -1), one pixel off the
-// screen, where nothing is drawn and no screenshot can be taken. Moving it is
-// not a change the renderer redraws for: callers follow it with a frame or a
-// resize that the window snaps back from.
-void window_to_origin(const XSession& x, Window w) { x.run({"xdotool", "windowmove", std::to_string(w), "0", "0"}); }
-
 // Drags the window to another size and waits until it has snapped back.
 bool dragged_and_snapped_back(const XSession& x, Window w, int width, int height) {
     x.run({"xdotool", "windowsize", std::to_string(w), "500", "300"});
@@ -134,13 +128,12 @@ struct Display : ::testing::Test {
     static void expect_no_race_report(const ProgramProcess& p) {
         EXPECT_EQ(p.stderr_text().find("ThreadSanitizer"), std::string::npos) << p.stderr_text();
     }
-    // The program's window once it has snapped to the 640 x 350 frame, moved
-    // on screen and snapped back from a drag, so every pixel can be shot.
+    // The program's window once it has snapped to the 640 x 350 frame and
+    // snapped back from a drag.
     void snapped_window(const ProgramProcess& p, Window& w) {
         w = find_window(x, "Untitled", 10000);
         ASSERT_NE(w, 0u) << p.stderr_text();
         ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
-        window_to_origin(x, w);
         ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
     }
     // The close request ends the program with code 0, with no alert and no
@@ -248,7 +241,6 @@ TEST_F(Display, BlinkingCellAndCursorOnTheStartUpScreen) {
     ProgramProcess p(x, "blink_cursor");
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
-    window_to_origin(x, w);  // the next blink phase draws it whole
     auto either = [&](const Screenshot& s) { return same(s, on) || same(s, off); };
     const Screenshot first = shot_until(x, w, either, 5000);
     ASSERT_TRUE(either(first)) << difference(first, off);
@@ -294,7 +286,6 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
     ASSERT_TRUE(size_is(x, w, 640, 350, 5000));
-    window_to_origin(x, w);  // without a window manager, full screen starts from here
     ASSERT_TRUE(size_is(x, w, 1280, 1024, 6000)) << "no full screen";
     const Screenshot full = shot_until(
         x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 3000);

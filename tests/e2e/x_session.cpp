@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -203,6 +204,16 @@ int ProgramProcess::wait_exit(int timeout_ms) {
 std::string ProgramProcess::stderr_text() const { return read_file(err_path_); }
 std::string ProgramProcess::stdout_text() const { return read_file(out_path_); }
 
+std::string ProgramProcess::stdout_once_it_holds(const std::string& text, int timeout_ms) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string out = stdout_text();
+    while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pause_ms(5);
+        out = stdout_text();
+    }
+    return out;
+}
+
 std::vector<std::pair<Window, std::string>> list_windows(const XSession& session) {
     std::vector<std::pair<Window, std::string>> out;
     collect(session.display(), DefaultRootWindow(session.display()), out);
@@ -230,7 +241,10 @@ bool window_exists(const XSession& session, Window window) {
 WindowGeometry window_geometry(const XSession& session, Window window) {
     XWindowAttributes a{};
     XGetWindowAttributes(session.display(), window, &a);
-    return {a.width, a.height};
+    WindowGeometry g{a.width, a.height};
+    Window child;
+    XTranslateCoordinates(session.display(), window, DefaultRootWindow(session.display()), 0, 0, &g.x, &g.y, &child);
+    return g;
 }
 
 void send_wm_delete(const XSession& session, Window window) {
@@ -277,4 +291,38 @@ void write_ppm(const Screenshot& shot, const std::string& path) {
         fwrite(rgb, 1, 3, f);
     }
     fclose(f);
+}
+
+void key_event(const XSession& session, unsigned keycode, bool down) {
+    XTestFakeKeyEvent(session.display(), keycode, down ? True : False, CurrentTime);
+    XSync(session.display(), False);
+}
+
+void key_chord(const XSession& session, const std::vector<unsigned>& keycodes) {
+    for (unsigned k : keycodes) key_event(session, k, true);
+    for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k) key_event(session, *k, false);
+}
+
+void pointer_to(const XSession& session, Window window, int x, int y) {
+    const WindowGeometry g = window_geometry(session, window);
+    XTestFakeMotionEvent(session.display(), -1, g.x + x, g.y + y, CurrentTime);
+    XSync(session.display(), False);
+}
+
+void button_event(const XSession& session, unsigned button, bool down) {
+    XTestFakeButtonEvent(session.display(), button, down ? True : False, CurrentTime);
+    XSync(session.display(), False);
+}
+
+void focus_window(const XSession& session, Window window) {
+    Display* d = session.display();
+    for (int i = 0; i < 100; ++i) {
+        XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (focus == window) return;
+        pause_ms(10);
+    }
 }

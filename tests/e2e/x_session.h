@@ -49,6 +49,9 @@ public:
     pid_t pid() const { return pid_; }
     std::string stderr_text() const;
     std::string stdout_text() const;
+    // Standard output once it holds text, waiting up to timeout_ms; what it
+    // holds then, either way.
+    std::string stdout_once_it_holds(const std::string& text, int timeout_ms) const;
 
 private:
     void start(const std::string* display, const std::string& program, const std::vector<std::string>& args);
@@ -67,6 +70,7 @@ std::vector<std::pair<Window, std::string>> list_windows(const XSession& session
 bool window_exists(const XSession& session, Window window);
 struct WindowGeometry {
     int width = 0, height = 0;
+    int x = 0, y = 0;  // the top-left corner on the root window
 };
 WindowGeometry window_geometry(const XSession& session, Window window);
 
@@ -75,6 +79,24 @@ void send_wm_delete(const XSession& session, Window window);
 // Gives the window the keyboard focus and presses a key given by its X key
 // name (xdotool key syntax, e.g. "Return", "Escape", "a").
 void press_key(const XSession& session, Window window, const std::string& key);
+
+// X key codes of the server's usual keymap: the Linux input code plus 8.
+namespace keycode {
+constexpr unsigned escape = 9, letter_a = 38, letter_x = 53, enter = 36, left_ctrl = 37, left_shift = 50, left_alt = 64;
+constexpr unsigned f1 = 67, f4 = 70, caps_lock = 66, num_lock = 77, keypad_8 = 80, up = 111, delete_key = 119;
+constexpr unsigned pause_key = 127;
+}  // namespace keycode
+// Presses or releases the key with this exact key code through XTEST: no
+// modifier is added or taken away, unlike xdotool's key names.
+void key_event(const XSession& session, unsigned keycode, bool down);
+// Presses the keys in order and releases them in reverse order (a chord).
+void key_chord(const XSession& session, const std::vector<unsigned>& keycodes);
+// Moves the pointer to (x, y) in the window, and presses or releases a mouse
+// button (1 left, 2 middle, 3 right), through XTEST.
+void pointer_to(const XSession& session, Window window, int x, int y);
+void button_event(const XSession& session, unsigned button, bool down);
+// Gives the window the keyboard focus and waits until the server has done so.
+void focus_window(const XSession& session, Window window);
 
 struct Screenshot {
     int width = 0, height = 0;

@@ -1,0 +1,267 @@
+// The keyboard as a person meets it: real key events from the X server (XTEST
+// with exact key codes) reach the program as the codes the old keyboard
+// services gave; Pause holds the program; the exit keys and the close button
+// end it; Alt+Enter steps through full screen; a key held while the window
+// loses the focus does not stay held; the lock keys are read at start-up; the
+// mouse reaches the mouse queue; the window lies on the screen.
+// Google Test goes first: the X headers define macros (None, Bool) that clash
+// with its declarations.
+#include <gtest/gtest.h>
+
+#include "x_session.h"
+
+#include <chrono>
+#include <functional>
+#include <set>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace keycode;
+
+long ms_since(Clock::time_point start) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+bool size_is(const XSession& x, Window w, int width, int height, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        const WindowGeometry g = window_geometry(x, w);
+        if (g.width == width && g.height == height) return true;
+        pause_ms(10);
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+struct Input : ::testing::Test {
+    XSession x;
+    void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+    // The program's window, shown and given the keyboard focus.
+    Window focused_window(const ProgramProcess& p) {
+        const Window w = find_window(x, "Untitled", 10000);
+        EXPECT_NE(w, 0u) << p.stderr_text();
+        if (w) focus_window(x, w);
+        return w;
+    }
+};
+
+struct KeyCase {
+    const char* keys;
+    std::vector<unsigned> chord;
+    const char* line;
+};
+
+TEST_F(Input, KeyechoReceivesEachKeyAsItsCodes) {
+    const KeyCase cases[] = {
+        {"A", {letter_a}, "97"},
+        {"Up", {up}, "0,72"},
+        {"F1", {f1}, "0,59"},
+        {"Shift+F1", {left_shift, f1}, "0,84"},
+        {"Ctrl+A", {left_ctrl, letter_a}, "1"},
+        {"Alt+X", {left_alt, letter_x}, "0,45"},
+        {"Delete", {delete_key}, "0,83"},
+        {"keypad 8, Num Lock off", {keypad_8}, "0,72"},
+    };
+    ProgramProcess p(x, "keyecho");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    std::string expected;
+    auto expect_line = [&](const char* keys, const char* line) {
+        expected += std::string(line) + "\n";
+        EXPECT_EQ(p.stdout_once_it_holds(expected, 3000), expected) << keys;
+    };
+    for (const KeyCase& c : cases) {
+        key_chord(x, c.chord);
+        expect_line(c.keys, c.line);
+    }
+    key_chord(x, {num_lock});
+    key_chord(x, {keypad_8});
+    expect_line("keypad 8, Num Lock on", "56");
+    key_chord(x, {num_lock});
+    key_chord(x, {keypad_8});
+    expect_line("keypad 8, Num Lock off again", "0,72");
+    // Modifiers and lock keys alone put nothing in the ring.
+    pause_ms(200);
+    EXPECT_EQ(p.stdout_text(), expected);
+}
+
+int ticks(const std::string& out) { return int(std::count(out.begin(), out.end(), 't')); }
+
+TEST_F(Input, PauseHoldsTheProgramUntilTheNextKeyWhichItDoesNotReceive) {
+    ProgramProcess p(x, "counter");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    ASSERT_NE(p.stdout_once_it_holds("tick 5\n", 5000).find("tick 5\n"), std::string::npos);
+    key_chord(x, {pause_key});
+    pause_ms(150);  // a statement under way when Pause came may still finish
+    const int held_at = ticks(p.stdout_text());
+    pause_ms(500);
+    EXPECT_EQ(ticks(p.stdout_text()), held_at) << "the program went on counting";
+
+    key_chord(x, {letter_a});
+    const std::string next = "tick " + std::to_string(held_at + 5) + "\n";
+    ASSERT_NE(p.stdout_once_it_holds(next, 3000).find(next), std::string::npos) << "Pause never ended";
+    key_chord(x, {letter_x});
+    const std::string out = p.stdout_once_it_holds("key", 3000);
+    EXPECT_EQ(out.find("key 97"), std::string::npos) << "the key that ended the pause reached the program";
+    EXPECT_NE(out.find("key 120\n"), std::string::npos) << "the next key did not reach the program";
+}
+
+// The close button, Alt+F4 and Ctrl+Break each end the program with code 0,
+// quickly, every time.
+TEST_F(Input, ExitKeysAndTheCloseButtonEndTheProgramWithCodeZero) {
+    struct Way {
+        const char* name;
+        std::function<void(Window)> act;
+    };
+    const Way ways[] = {
+        {"close button", [&](Window w) { send_wm_delete(x, w); }},
+        {"Alt+F4",
+         [&](Window) {
+             key_chord(x, {left_alt, f4});
+         }},
+        {"Ctrl+Break",
+         [&](Window) {
+             key_chord(x, {left_ctrl, pause_key});
+         }},
+    };
+    for (const Way& way : ways)
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE(std::string(way.name) + ", run " + std::to_string(run));
+            ProgramProcess p(x, "keyecho");
+            const Window w = focused_window(p);
+            ASSERT_NE(w, 0u);
+            const auto start = Clock::now();
+            way.act(w);
+            const int code = p.wait_exit(5000);
+            const long took = ms_since(start);
+            ASSERT_EQ(code, 0) << p.stderr_text();
+#if defined(__SANITIZE_THREAD__)
+            EXPECT_LE(took, 3000) << "the race checker slows every thread down";
+#else
+            EXPECT_LE(took, 300);
+#endif
+            EXPECT_EQ(p.stdout_text(), "") << "an exit key reached the program";
+        }
+}
+
+// The first row with anything but black in it, or -1.
+int first_lit_row(const Screenshot& s) {
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y) != 0) return y;
+    return -1;
+}
+
+size_t colour_count(const Screenshot& s) { return std::set<uint32_t>(s.pixels.begin(), s.pixels.end()).size(); }
+
+// Each Alt+Enter steps: stretched, stretched smooth, aspect kept, aspect kept
+// smooth, windowed. The text "97" at the top shows which: sharp pictures have
+// only the text's two colours, smooth ones blend them; with the aspect kept
+// (640 x 400 on 1280 x 1024) a black bar of 112 rows lies above the picture.
+TEST_F(Input, AltEnterStepsThroughTheFullScreenModesAndBack) {
+    ProgramProcess p(x, "keyecho");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    key_chord(x, {letter_a});
+    ASSERT_EQ(p.stdout_once_it_holds("97\n", 3000), "97\n");
+    struct Step {
+        const char* name;
+        int width, height;
+        bool smooth, bars;
+    };
+    const Step steps[] = {
+        {"stretched", 1280, 1024, false, false},  {"stretched smooth", 1280, 1024, true, false},
+        {"aspect kept", 1280, 1024, false, true}, {"aspect kept smooth", 1280, 1024, true, true},
+        {"windowed", 640, 400, false, false},
+    };
+    auto shows = [](const Screenshot& s, const Step& step) {
+        const int lit = first_lit_row(s);
+        return s.width == step.width && lit >= 0 && (lit >= 112) == step.bars && (colour_count(s) > 2) == step.smooth;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        key_chord(x, {left_alt, enter});
+        ASSERT_TRUE(size_is(x, w, step.width, step.height, 5000)) << "window size";
+        Screenshot shot;
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        do {
+            pause_ms(50);
+            shot = screenshot(x, w);
+        } while (!shows(shot, step) && Clock::now() < deadline);
+        EXPECT_TRUE(shows(shot, step)) << "first lit row " << first_lit_row(shot) << ", " << colour_count(shot)
+                                       << " colours";
+    }
+    EXPECT_EQ(p.stdout_text(), "97\n") << "Alt+Enter reached the program";
+}
+
+// Alt goes down in the window, the focus goes to another window, Alt comes up
+// there; back in the window, Enter is a plain Enter.
+TEST_F(Input, AltHeldWhileTheFocusIsLostDoesNotTurnEnterIntoFullScreen) {
+    ProgramProcess p(x, "keyecho");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    ::Display* d = x.display();
+    const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 500, 200, 100, 0, 0, 0xFFFFFF);
+    XMapRaised(d, other);
+    XSync(d, False);
+
+    key_event(x, left_alt, true);
+    pause_ms(200);
+    focus_window(x, other);
+    pause_ms(100);
+    key_event(x, left_alt, false);
+    focus_window(x, w);
+    pause_ms(100);
+    key_chord(x, {enter});
+    EXPECT_EQ(p.stdout_once_it_holds("13\n", 3000), "13\n");
+    pause_ms(500);
+    const WindowGeometry g = window_geometry(x, w);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 400);
+    XDestroyWindow(d, other);
+}
+
+// Start-up reads the lock keys before the program's first statement.
+TEST_F(Input, CapsLockOnAtStartIsInTheFlagByteBeforeTheFirstStatement) {
+    for (const bool caps : {true, false}) {
+        SCOPED_TRACE(caps ? "Caps Lock on" : "Caps Lock off");
+        if (caps) key_chord(x, {caps_lock});
+        ProgramProcess p(x, "flag_bytes");
+        const std::string out = p.stdout_once_it_holds("\n", 10000);
+        unsigned flags = 0, more = 0;
+        ASSERT_EQ(sscanf(out.c_str(), "417=%u 418=%u", &flags, &more), 2) << out << p.stderr_text();
+        EXPECT_EQ((flags >> 6) & 1, caps ? 1u : 0u) << flags;
+        if (caps) key_chord(x, {caps_lock});
+    }
+}
+
+// Each event as the mouse_echo program shows it: "x,y buttons dx,dy".
+TEST_F(Input, AClickInTheWindowPutsItsTwoEventsInTheMouseQueue) {
+    ProgramProcess p(x, "mouse_echo");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    pointer_to(x, w, 10, 20);
+    // The move comes first, as two events where the pointer now is.
+    const std::string moved = "10,20 0 0,0\n";
+    ASSERT_NE(p.stdout_once_it_holds(moved, 3000).find(moved), std::string::npos) << p.stdout_text();
+    pause_ms(200);
+    const std::string before = p.stdout_text();
+    button_event(x, 1, true);
+    button_event(x, 1, false);
+    const std::string click = "10,20 1 0,0\n10,20 0 0,0\n";
+    EXPECT_EQ(p.stdout_once_it_holds(before + click, 3000), before + click);
+}
+
+TEST_F(Input, WithoutAWindowManagerTheWindowLiesWhollyOnTheScreen) {
+    ProgramProcess p(x, "minimal");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    const WindowGeometry g = window_geometry(x, w);
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, 1280);
+    EXPECT_LE(g.y + g.height, 1024);
+}
+
+}  // namespace
