@@ -13,7 +13,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
-  libgl1-mesa-dri
+  libgl1-mesa-dri clang
 )
 
 wanted=("${build_packages[@]}")

@@ -84,6 +84,12 @@ void platform_exit_guard_install();
 // standard streams.
 [[noreturn]] void platform_exit(int code);
 
+// ---- standard input ------------------------------------------------------------
+
+// One byte of standard input if one arrives within wait_ms; -1 when none did,
+// or at the end of input (after waiting wait_ms, so callers can simply poll).
+int32_t platform_stdin_byte(uint32_t wait_ms);
+
 // ---- X11 ---------------------------------------------------------------------
 
 // True when an X display can be opened.

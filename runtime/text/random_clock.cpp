@@ -9,6 +9,9 @@
 #include "runtime/core/program.h"
 #include "runtime/core/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/input_fields.h"
+#include "runtime/screen/line_input.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,10 +60,27 @@ void random_seed(double value, int32_t mode) {
         seed = (h ^ (h >> 16)) & 65535;
         if (mode == 3) low_bits = start_seed & 255;
     } else {
-        seed = uint32_t(random_seed_prompt()) & 65535;
+        const int32_t typed = random_seed_prompt();
         if (error_pending()) return;
+        random_seed_integer(typed);
+        return;
     }
     generator.state = seed << 8 | low_bits;
+}
+
+void random_seed_integer(int32_t value) {
+    if (error_pending()) return;
+    generator.state = (uint32_t(value) & 65535) << 8 | (generator.state & 255);
+}
+
+int32_t random_seed_prompt() {
+    static constexpr char prompt[] = "Random-number seed (-32768 to 32767)? ";
+    text_print_bytes(prompt, sizeof prompt - 1, false);
+    int16_t seed = 0;
+    input_targets.input_address[1] = &seed;
+    input_targets.input_type[1] = 16;  // signed 16-bit
+    line_input(1, true);
+    return seed;
 }
 
 float random_next(float x, bool x_given) {

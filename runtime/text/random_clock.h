@@ -13,8 +13,10 @@
 double clock_seconds(double accuracy, bool accuracy_given);
 
 // Mode 1: seed from value; mode 3: restart, seeded from value; any other
-// mode asks the user (needs the keyboard line input).
+// mode asks the user for a seed on the destination image.
 void random_seed(double value, int32_t mode);
+// Seeds from a 16-bit integer, as the asking mode does with the number typed.
+void random_seed_integer(int32_t value);
 // The next number in [0, 1): x = 0 repeats the last one, x < 0 reseeds from
 // x's bits first. Without x, x = 1.
 float random_next(float x, bool x_given);
@@ -30,7 +32,7 @@ void wait_seconds(double seconds, bool seconds_given);
 // 2^63 - 1, bit 63 stands for 2^63.
 int64_t round_to_int64(double x);
 
-// The mode of random_seed that prompts: prints the question and reads a
-// 16-bit integer with the keyboard line input (a later issue). Returns the
-// number read.
+// The mode of random_seed that asks: prints "Random-number seed (-32768 to
+// 32767)? " and reads one signed 16-bit integer with the keyboard line input.
+// Returns the number read.
 int32_t random_seed_prompt();
