@@ -15,6 +15,6 @@ void shutdown_run() {
         return (runtime_flags.threads_ended.load() | parked) == 3;
     };
     while (!stopped()) platform_sleep_ms(16);
-    files_close_all();
+    file_close_all();
     platform_exit(0);
 }

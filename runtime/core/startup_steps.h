@@ -42,7 +42,7 @@ void mouse_wheel(int wheel, int direction, int x, int y);
 
 // ---- files -------------------------------------------------------------------
 void file_lists_create();  // open files and devices
-void files_close_all();    // shutdown
+void file_close_all();     // shutdown
 void chain_check();        // the program's first step
 
 // ---- screen ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- threads and time -------------------------------------------------------
 
@@ -151,3 +152,38 @@ struct PlatformKeyState {
 // Scroll Lock toggle from the window's own key events (the usual keymap gives
 // it no indicator), the held state from the keyboard itself.
 PlatformKeyState platform_key_state(PlatformKey key);
+
+// ---- files -------------------------------------------------------------------
+// Names may use '\' as well as '/' between folders, as the programs of this
+// runtime were written for; both separate folders here.
+
+// Why a file call failed, in the terms the runtime's error numbers are made of.
+enum class PlatformFileError {
+    none,
+    path_not_found,     // a folder of the path is missing, or the name is too long
+    too_many_open,      // no descriptor left, in the process or the system
+    io_fault,           // the device failed to read or write
+    access_denied,      // permissions, or a folder where a file was wanted
+    write_protected,    // a read-only file system or a running executable
+    locked,             // locked or busy
+    drive_unavailable,  // no such device, or no medium in it
+    bad_name,           // a name the system refuses outright
+    other,
+};
+enum class PlatformFileAccess { read_write, read_only, write_only };
+
+// Opens a file, creating it when it is missing: read/write first, then read
+// only, then write only. Returns the handle (>= 0) and the access it got, or
+// -1 with the last failure. A folder is never opened as a file.
+int32_t platform_file_open(const char* name, PlatformFileAccess& access, PlatformFileError& error);
+// Reads up to length bytes at offset (the seek is part of the read). Returns
+// the bytes read, fewer only at the end of the file, or -1 with the failure.
+int64_t platform_file_read(int32_t handle, uint64_t offset, void* buffer, uint64_t length, PlatformFileError& error);
+void platform_file_close(int32_t handle);
+// Deletes one file, exactly as named (no wildcards); false with the failure.
+bool platform_file_delete(const char* name, PlatformFileError& error);
+// The plain files (never folders) of folder ("" is the current one) whose
+// names match pattern: '*' any run of characters, '?' one character, "*.*"
+// every name. False with the failure when the folder cannot be read.
+bool platform_file_list(const char* folder, const char* pattern, std::vector<std::string>& names,
+                        PlatformFileError& error);

@@ -73,14 +73,6 @@ inline bool size_is(const XSession& x, Window w, int width, int height, int time
     return false;
 }
 
-// Without a window manager the window sits at (-1, -1), one pixel off the
-// screen, where nothing is drawn and no screenshot can be taken. Moving it is
-// not a change the renderer redraws for: callers follow it with a frame or a
-// resize that the window snaps back from.
-inline void window_to_origin(const XSession& x, Window w) {
-    x.run({"xdotool", "windowmove", std::to_string(w), "0", "0"});
-}
-
 // Drags the window to another size and waits until it has snapped back.
 inline bool dragged_and_snapped_back(const XSession& x, Window w, int width, int height) {
     x.run({"xdotool", "windowsize", std::to_string(w), "500", "300"});
@@ -102,13 +94,12 @@ struct WindowTest : ::testing::Test {
     static void expect_no_race_report(const ProgramProcess& p) {
         EXPECT_EQ(p.stderr_text().find("ThreadSanitizer"), std::string::npos) << p.stderr_text();
     }
-    // The program's window once it has snapped to the 640 x 350 frame, moved
-    // on screen and snapped back from a drag, so every pixel can be shot.
+    // The program's window once it has snapped to the 640 x 350 frame and
+    // snapped back from a drag.
     void snapped_window(const ProgramProcess& p, Window& w) {
         w = find_window(x, "Untitled", 10000);
         ASSERT_NE(w, 0u) << p.stderr_text();
         ASSERT_TRUE(size_is(x, w, 640, 350, 5000)) << "the window did not snap to the frame";
-        window_to_origin(x, w);
         ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350));
     }
     // The close request ends the program with code 0, with no alert and no
