@@ -3,8 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
-# Until the game lands, a small program of ours shows the runtime at work.
-program=testcard
+program=v3900
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUNTIME_TESTS=OFF -DRUNTIME_BENCH=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target "$program"
 exec "$root/build/programs/$program" "$@"

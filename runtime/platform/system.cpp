@@ -37,6 +37,8 @@ const uint64_t process_start_ms = monotonic_ms();
 
 std::atomic<bool> test_clock_set{false};
 std::atomic<uint64_t> test_clock_value{0};
+// Set only while no other thread reads the clock (before test_clock_set).
+std::function<uint64_t()> test_clock_source;
 
 }  // namespace
 
@@ -60,7 +62,8 @@ void platform_sleep_ms(uint32_t ms) {
 }
 
 uint64_t platform_clock_ms() {
-    if (test_clock_set.load(std::memory_order_acquire)) return test_clock_value.load(std::memory_order_relaxed);
+    if (test_clock_set.load(std::memory_order_acquire))
+        return test_clock_source ? test_clock_source() : test_clock_value.load(std::memory_order_relaxed);
     return monotonic_ms() - process_start_ms;
 }
 
@@ -177,8 +180,22 @@ void platform_exit(int code) {
 }
 
 void platform_test_set_clock_ms(uint64_t ms) {
+    // Readers on other threads keep seeing a set clock while only its value changes.
+    if (test_clock_source) {
+        test_clock_set.store(false, std::memory_order_release);
+        test_clock_source = nullptr;
+    }
     test_clock_value.store(ms, std::memory_order_relaxed);
     test_clock_set.store(true, std::memory_order_release);
 }
 
-void platform_test_clear_clock() { test_clock_set.store(false, std::memory_order_release); }
+void platform_test_set_clock_source(std::function<uint64_t()> source) {
+    test_clock_set.store(false, std::memory_order_release);
+    test_clock_source = std::move(source);
+    test_clock_set.store(true, std::memory_order_release);
+}
+
+void platform_test_clear_clock() {
+    test_clock_set.store(false, std::memory_order_release);
+    test_clock_source = nullptr;
+}

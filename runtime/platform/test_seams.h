@@ -19,6 +19,9 @@ struct DialogCall {
 void platform_test_set_dialog_responder(std::function<int(const DialogCall&)> responder);
 // While set, platform_clock_ms() returns the value given here.
 void platform_test_set_clock_ms(uint64_t ms);
+// While set, platform_clock_ms() asks source for every reading, on the
+// reading thread: a test can then choose the time each reading sees.
+void platform_test_set_clock_source(std::function<uint64_t()> source);
 void platform_test_clear_clock();
 // While set, platform_key_state() answers from state instead of the keyboard.
 void platform_test_set_key_state(std::function<PlatformKeyState(PlatformKey)> state);

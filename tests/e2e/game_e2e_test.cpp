@@ -1,0 +1,115 @@
+// The game in its window, played with real key presses: the title screen
+// pixel for pixel, the play screen after a key, the ship moved by 8 and a shot
+// fired by 4, and the close button at the title and during play.
+//
+// The expected screens are drawn here by the game's own drawing code on the
+// runtime's screen, then turned into colours the plain way. Drifters and the
+// hostile ship enter by chance, so the play screen is compared where the
+// status line and the player's ship are, until a frame shows them.
+#include "window_checks.h"
+
+#include "game/game.h"
+#include "runtime/screen/console.h"
+#include "runtime/text/strings.h"
+
+namespace {
+
+// X key codes of the digit keys (Linux input code + 8).
+constexpr unsigned key_4 = 13, key_8 = 17;
+
+// The status line's rows, and a box around the player's ship (and its new shot).
+struct Box {
+    int left, top, right, bottom;  // inclusive
+};
+constexpr Box status_rows{0, 0, 639, 13};
+constexpr Box around_ship{496, 112, 535, 159};
+
+bool same_in(const Screenshot& got, const Screenshot& want, const Box& b) {
+    if (got.width != want.width || got.height != want.height) return false;
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            if (got.at(x, y) != want.at(x, y)) return false;
+    return true;
+}
+
+struct Game : WindowTest {
+    SpriteColours colours{};
+    PlayerShip player{};
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        string_storage_init();
+        screen_set_mode(9, 0, 0, screen_mode_given);
+        sprite_colours_set(colours);
+        player = PlayerShip{string_permanent_copy("steel", 5), 36, 3, 512, 128};
+    }
+
+    // The screen of a game frame with only the player's ship (and its shot).
+    Screenshot play_screen(float ship_y, bool shot) {
+        text_clear(0, 0, 0);
+        status_line_print(player);
+        if (shot) draw_shot(1, 510, ship_y + 3);
+        draw_ship(colours, 512, ship_y);
+        return indexed_expected(*image_display());
+    }
+
+    // Waits for a frame that shows want in the status line and around the ship.
+    bool shows(Window w, const Screenshot& want, int timeout_ms) {
+        const auto ok = [&](const Screenshot& s) {
+            return same_in(s, want, status_rows) && same_in(s, want, around_ship);
+        };
+        return ok(shot_until(x, w, ok, timeout_ms));
+    }
+
+    void press(unsigned keycode) {
+        key_event(x, keycode, true);
+        key_event(x, keycode, false);
+    }
+
+    // The game's window showing its title, which waits for a key.
+    void at_title(const ProgramProcess& p, Window& w) {
+        text_clear(0, 0, 0);
+        for (int i = 0; i < title_line_count; ++i) title_line_print(i);
+        const Screenshot title = indexed_expected(*image_display());
+        ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
+        const Screenshot got = shot_until(
+            x, w, [&](const Screenshot& s) { return same(s, title); }, 5000);
+        if (!same(got, title)) write_ppm(got, "game_title_got.ppm");
+        ASSERT_TRUE(same(got, title)) << difference(got, title);
+        focus_window(x, w);
+    }
+};
+
+TEST_F(Game, TheTitleScreenPixelForPixelAndTheCloseButtonThere) {
+    ProgramProcess p(x, "v3900");
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(at_title(p, w));
+    closes_cleanly(p, w);
+}
+
+TEST_F(Game, AKeyStartsThePlayEightMovesTheShipFourFiresAndTheCloseButtonEndsIt) {
+    ProgramProcess p(x, "v3900");
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(at_title(p, w));
+
+    // Any key starts the game; a key other than 8, 2 and 4 then does nothing.
+    press(keycode::letter_a);
+    ASSERT_TRUE(shows(w, play_screen(128, false), 5000)) << "the status line and the ship at (512, 128)";
+
+    press(key_8);
+    ASSERT_TRUE(shows(w, play_screen(127, false), 5000)) << "the ship one pixel up";
+
+    // The shot's head is at x 510 in the frame after the key only, which the
+    // display may not show: 4 again starts it from the ship again.
+    const Screenshot fired = play_screen(127, true);
+    bool seen = false;
+    for (int presses = 0; presses < 10 && !seen; ++presses) {
+        press(key_4);
+        seen = shows(w, fired, 400);
+    }
+    EXPECT_TRUE(seen) << "no frame showed the shot with its head at (510, 130)";
+
+    closes_cleanly(p, w);
+}
+
+}  // namespace
