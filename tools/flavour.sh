@@ -11,9 +11,10 @@ flavour_select() {
   local root=$1
   options=(-DRUNTIME_TESTS=ON -DRUNTIME_BENCH=ON)
   build_dir=$root/build
+  # The sanitizer builds run the tests only: no benchmarks to build.
   case "${2:-}" in
-    --asan) options+=(-DRUNTIME_ASAN=ON); build_dir=$root/build-asan ;;
-    --tsan) options+=(-DRUNTIME_TSAN=ON); build_dir=$root/build-tsan ;;
+    --asan) options=(-DRUNTIME_TESTS=ON -DRUNTIME_BENCH=OFF -DRUNTIME_ASAN=ON); build_dir=$root/build-asan ;;
+    --tsan) options=(-DRUNTIME_TESTS=ON -DRUNTIME_BENCH=OFF -DRUNTIME_TSAN=ON); build_dir=$root/build-tsan ;;
     "") ;;
     *) return 1 ;;
   esac
