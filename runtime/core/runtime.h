@@ -14,11 +14,16 @@ int runtime_main(int argc, char** argv);
 // Milliseconds since the process started; any thread.
 uint64_t clock_ms();
 
-// The time base, taken on a calendar-second boundary at start-up.
+// The time base: the clock_ms() reading at which a calendar second began
+// (modulo 2^32) and that second's milliseconds from local midnight.
 extern uint32_t clock_ms_at_start;
 extern uint32_t day_ms_at_start;
-// Sets the time base as start-up does: waits for the next calendar second.
+// Sets the time base as start-up does, from one reading of the clocks: the
+// second under way, not the next one, so nothing waits for a boundary.
 void time_base_init();
+// The time base for a calendar second that began at clock_ms() reading
+// began_clock_ms.
+void time_base_set(int64_t calendar_seconds, int64_t began_clock_ms);
 
 // The arguments after the program name, joined by single spaces.
 extern RtString* command_line;

@@ -4,9 +4,11 @@
 #include "runtime.h"
 #include "runtime/platform/platform.h"
 #include "startup_steps.h"
+#include "timed_events.h"
 
 void shutdown_run() {
     runtime_flags.stop_requested.store(1);
+    timed_events_wake();
     event_flag_raise();
     // A program thread waiting in a box would hold the end for ever.
     platform_dialogs_end();

@@ -108,19 +108,19 @@ RtString* current_directory_read() {
     return result;
 }
 
-void time_base_init() {
-    int64_t t = platform_calendar_seconds();
-    if (t != -1) {
-        // Spin until the next calendar second so the base falls on a boundary.
-        int64_t first = t;
-        while ((t = platform_calendar_seconds()) == first) {
-        }
-    } else {
-        t = 0;
-    }
-    clock_ms_at_start = uint32_t(clock_ms());
-    int64_t day_ms = platform_local_day_ms(t);
+void time_base_set(int64_t calendar_seconds, int64_t began_clock_ms) {
+    // Kept modulo 2^32 like every reading taken from it: a second that began
+    // before the process did gives a base that wraps, and the unsigned
+    // differences of the clock and the tick count still come out right.
+    clock_ms_at_start = uint32_t(began_clock_ms);
+    int64_t day_ms = platform_local_day_ms(calendar_seconds);
     day_ms_at_start = day_ms < 0 ? 0 : uint32_t(day_ms);
+}
+
+void time_base_init() {
+    const PlatformCalendarSecond now = platform_calendar_second_now();
+    // An unreadable calendar counts from calendar time 0.
+    time_base_set(now.seconds == -1 ? 0 : now.seconds, now.began_clock_ms);
 }
 
 int runtime_main(int argc, char** argv) {

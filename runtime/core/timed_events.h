@@ -18,13 +18,20 @@ void timed_events_init();
 TimerRecord* timed_event_table();
 uint32_t timed_event_count();
 // The table owner's pause request: 1 asks the timer thread to pause, which
-// answers 2; 0 lets it run.
+// answers 2; 0 lets it run. Call timed_events_wake after each change.
 extern std::atomic<int32_t> timed_events_pause_request;
+// The timer thread sleeps until the next event is due: whoever changes a
+// record, the pause request or stop_requested wakes it with this. Any thread.
+void timed_events_wake();
+// The clock_ms() reading at which the next pass will fire or arm a record;
+// platform_no_deadline when no record can.
+uint64_t timed_events_next_due_ms();
 
 // One pass of the timer thread over the table at time now_s (seconds); false
 // when a pause request cut it short.
 bool timed_events_service(double now_s);
-// The timer thread's entry.
+// The timer thread's entry: passes over the table when an event is due or it
+// is woken, until stop_requested.
 void timer_thread_main();
 // Runs the program handler of each fired record (program thread).
 void timed_events_dispatch();

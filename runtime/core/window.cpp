@@ -18,9 +18,9 @@ double display_rate = 60.0;
 
 void display_timer_tick(int) {
     glutPostRedisplay();
+    // The whole period goes to the window library's own wait: a sleep here
+    // would only hold up key and window events and wake the thread twice.
     int ms = int(1000.0 / display_rate);
-    platform_sleep_ms(4);
-    ms -= 4;
     if (ms <= 0) ms = 1;
     glutTimerFunc(unsigned(ms), display_timer_tick, 0);
 }

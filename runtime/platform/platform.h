@@ -17,10 +17,26 @@ void platform_thread_start(void (*fn)());
 void platform_sleep_ms(uint32_t ms);
 // Wall milliseconds since the process started (monotonic; never CPU time).
 uint64_t platform_clock_ms();
-// Calendar time in whole seconds, or -1 when the clock cannot be read.
-int64_t platform_calendar_seconds();
+// The calendar second now and the platform_clock_ms() reading at which it
+// began, both from one reading of the two clocks. seconds is -1 when the
+// calendar clock cannot be read; began_clock_ms may be negative shortly after
+// the process started.
+struct PlatformCalendarSecond {
+    int64_t seconds;
+    int64_t began_clock_ms;
+};
+PlatformCalendarSecond platform_calendar_second_now();
 // Milliseconds from local midnight to the calendar second given; -1 on failure.
 int64_t platform_local_day_ms(int64_t calendar_seconds);
+
+// Sleeps until word no longer holds expected, another thread calls
+// platform_word_wake on it, or platform_clock_ms() reaches deadline_ms
+// (platform_no_deadline, or any deadline decades away: none). May return
+// early; callers re-check what they wait for.
+constexpr uint64_t platform_no_deadline = UINT64_MAX;
+void platform_word_wait(std::atomic<uint32_t>& word, uint32_t expected, uint64_t deadline_ms);
+// Wakes every thread waiting on word; change the word first.
+void platform_word_wake(std::atomic<uint32_t>& word);
 
 // ---- the lock object ---------------------------------------------------------
 

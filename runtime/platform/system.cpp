@@ -3,7 +3,9 @@
 #include "test_seams.h"
 
 #include <limits.h>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -20,11 +22,15 @@
 
 namespace {
 
+int64_t nanoseconds(const timespec& ts) { return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec; }
+
 uint64_t monotonic_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
 // Taken when the library is loaded, so clock readings count from process start.
 const uint64_t process_start_ms = monotonic_ms();
@@ -61,9 +67,50 @@ uint64_t platform_clock_ms() {
     return monotonic_ms() - process_start_ms;
 }
 
-int64_t platform_calendar_seconds() {
-    time_t t = time(nullptr);
-    return t == time_t(-1) ? -1 : int64_t(t);
+PlatformCalendarSecond platform_calendar_second_now() {
+    timespec before{}, calendar{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    const int failed = clock_gettime(CLOCK_REALTIME, &calendar);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    if (failed) return {-1, int64_t(platform_clock_ms())};
+    const int64_t into_second_ns = calendar.tv_nsec;
+    if (test_clock_set.load(std::memory_order_acquire))
+        return {int64_t(calendar.tv_sec), int64_t(test_clock_value.load()) - into_second_ns / 1000000};
+    // The calendar reading lies between the two monotonic ones; their middle
+    // is off by at most half a system call.
+    const int64_t monotonic_ns = (nanoseconds(before) + nanoseconds(after)) / 2;
+    const int64_t began_ms = floor_div(monotonic_ns - into_second_ns, 1000000);
+    return {int64_t(calendar.tv_sec), began_ms - int64_t(process_start_ms)};
+}
+
+void platform_word_wait(std::atomic<uint32_t>& word, uint32_t expected, uint64_t deadline_ms) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the kernel waits on the plain word");
+    timespec until{};
+    timespec* timeout = nullptr;
+    // Deadlines decades away are as good as none, and would overflow below.
+    if (deadline_ms < (uint64_t(1) << 40)) {
+        int64_t until_ns;
+        if (test_clock_set.load(std::memory_order_acquire)) {
+            const uint64_t now = test_clock_value.load();
+            if (deadline_ms <= now) return;
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            until_ns = nanoseconds(ts) + int64_t(deadline_ms - now) * 1000000;
+        } else {
+            until_ns = int64_t(process_start_ms + deadline_ms) * 1000000;
+        }
+        until.tv_sec = time_t(until_ns / 1000000000);
+        until.tv_nsec = long(until_ns % 1000000000);
+        timeout = &until;
+    }
+    // The bitset form takes an absolute monotonic deadline, so a wake-up
+    // that comes early and waits again does not stretch the total.
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected, timeout, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
+}
+
+void platform_word_wake(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 int64_t platform_local_day_ms(int64_t calendar_seconds) {

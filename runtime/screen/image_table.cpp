@@ -245,7 +245,6 @@ int32_t image_create(int32_t width, int32_t height, int32_t mode) {
     const int32_t number = image_create_over(nullptr, 0, width, height, mode);
     if (!number) return 0;
     ImageRecord& r = *image_record(number);
-    if (mode == 32) blend_tables_build();
     r.pixels = static_cast<uint8_t*>(malloc(image_storage_bytes(width, height, r.bytes_per_pixel)));
     if (!r.pixels) {
         image_release(number);

@@ -6,14 +6,20 @@
 #include "runtime/core/error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 uint8_t* MixTable = nullptr;
 uint8_t* AlphaTable = nullptr;
+std::atomic<bool> blend_tables_ready{false};
 
 uint32_t pixel_blend(uint32_t d, uint32_t colour, uint32_t a) {
+    // The first blended pixel pays for the 16 MB; most programs never blend.
+    if (!blend_tables_ready.load(std::memory_order_acquire)) [[unlikely]]
+        blend_tables_build();
     const uint32_t da = d >> 24;
     if (a == 127 || a == 128) {
         // Half transparency: a cheap average, each channel's low bit dropped.
@@ -85,13 +91,18 @@ void blend_tables_fill(uint8_t* mix, uint8_t* alpha) {
 }
 
 void blend_tables_build() {
-    if (MixTable) return;
-    auto* mix = static_cast<uint8_t*>(malloc(size_t(256) * 65536));
-    auto* alpha = static_cast<uint8_t*>(malloc(65536));
-    if (!mix || !alpha) error_raise(502);
-    blend_tables_fill(mix, alpha);
-    AlphaTable = alpha;
-    MixTable = mix;
+    // Blending runs on the program thread, but nothing breaks if another
+    // thread ever blends first: the tables are built once either way.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto* mix = static_cast<uint8_t*>(malloc(size_t(256) * 65536));
+        auto* alpha = static_cast<uint8_t*>(malloc(65536));
+        if (!mix || !alpha) error_raise(502);  // critical: does not return
+        blend_tables_fill(mix, alpha);
+        AlphaTable = alpha;
+        MixTable = mix;
+        blend_tables_ready.store(true, std::memory_order_release);
+    });
 }
 
 void pixel_write(int32_t x, int32_t y, uint32_t colour) { pixel_write_on(*image_destination(), x, y, colour); }

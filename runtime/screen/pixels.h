@@ -5,14 +5,17 @@
 
 #include "image.h"
 
+#include <atomic>
 #include <cstdint>
 
-// Blend tables, built once by the first 32-bit image and kept for the process.
+// Blend tables, built once by the first blended pixel (pixel_blend) and kept
+// for the process; valid while blend_tables_ready holds.
 // MixTable[a * 65536 + f * 256 + b]: channel f drawn with alpha a over b.
 // AlphaTable[a1 * 256 + a2]: the alpha of a1 drawn over a2 (symmetric).
 extern uint8_t* MixTable;
 extern uint8_t* AlphaTable;
-void blend_tables_build();  // no-op once built
+extern std::atomic<bool> blend_tables_ready;
+void blend_tables_build();  // no-op once built; any thread
 // Fills both tables into the given storage (16 MB and 64 KB).
 void blend_tables_fill(uint8_t* mix, uint8_t* alpha);
 

@@ -100,3 +100,18 @@ TEST_F(Session, ErrorDialogNoEndsTheProcessWithCodeZero) {
     EXPECT_EQ(p.stdout_text(), "started\n");
     EXPECT_EQ(p.stderr_text(), "");
 }
+
+TEST_F(Session, ClosingWhileTheErrorDialogIsOpenEndsTheProcessAndTheBox) {
+    ProgramProcess p(x, "error_demo");
+    Window box = find_window(x, "Unhandled Error #5", 15000);
+    ASSERT_NE(box, 0u) << p.stderr_text() << describe_windows(x);
+    Window w = find_window(x, "Untitled", 5000);
+    ASSERT_NE(w, 0u);
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(1000), 0) << p.stderr_text();
+    // Nobody is left to answer the box: it goes with the program.
+    auto gone = Clock::now() + std::chrono::seconds(1);
+    while (window_exists(x, box) && Clock::now() < gone) pause_ms(10);
+    EXPECT_FALSE(window_exists(x, box)) << describe_windows(x);
+    EXPECT_EQ(p.stdout_text(), "started\n");
+}

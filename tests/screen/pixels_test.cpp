@@ -1,5 +1,7 @@
 #include "screen_fixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 class Pixels : public ScreenTest {
@@ -102,7 +104,7 @@ TEST_F(Pixels, ViewportAndWindowTransform) {
 }
 
 TEST_F(Pixels, BlendTablesHoldTheirDefinedValues) {
-    ASSERT_NE(MixTable, nullptr);  // start-up's 32-bit images built them
+    blend_tables_build();
     auto mix = [](int a, int f, int b) { return MixTable[a * 65536 + f * 256 + b]; };
     auto alpha = [](int a1, int a2) { return AlphaTable[a1 * 256 + a2]; };
     struct MixCase {
@@ -143,6 +145,28 @@ TEST_F(Pixels, ThirtyTwoBitDrawingBlendsByAlpha) {
     r.no_blend = 1;
     pixel_write(1, 0, 0x00ABCDEF);
     EXPECT_EQ(pixel32(r, 1, 0), 0x00ABCDEFu);
+}
+
+// Start-up and 32-bit images that are only stored to leave the 16 MB alone;
+// the first pixel that blends builds them. In a fresh process, since any
+// earlier test may have built them already.
+TEST(PixelsDeath, BlendTablesWaitForTheFirstBlendedPixel) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            screen_fresh();  // start-up's own two 32-bit images among it
+            const int32_t handle = image_new(4, 3, 32, true);
+            image_set_destination(handle);
+            image_set_source(handle);
+            rect_fill(0, 0, 3, 2, 0xFF0000FF);
+            pixel_write(1, 0, 0xFF123456);
+            pixel_write(2, 0, 0x00ABCDEF);
+            if (blend_tables_ready.load() || MixTable) _exit(1);
+            pixel_write(0, 0, 0x33C86432);  // a table blend: alpha 0x33
+            if (!blend_tables_ready.load() || pixel_read(0, 0) != 0xFF2814D6) _exit(2);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Pixels, RectangleFills) {

@@ -112,7 +112,6 @@ TEST_F(ScreenMode, StartupScreenIsEightTextPagesInTextMemory) {
     EXPECT_EQ(large.width, 32);
     EXPECT_EQ(large.height, 32);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(large.pixels)[0] >> 24, 0xFFu);
-    EXPECT_NE(MixTable, nullptr);
     for (int i = 0; i < 65536; i += 2) {
         ASSERT_EQ(emulated_memory()[0xB8000 + i], 0x20);
         ASSERT_EQ(emulated_memory()[0xB8000 + i + 1], 0x07);
