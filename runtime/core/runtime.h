@@ -48,7 +48,9 @@ RtString* current_directory_read();
 
 // The emulated conventional memory, zero-filled at start-up.
 constexpr uint32_t emulated_memory_size = 1114099;
-uint8_t* emulated_memory();
+// Inline: the key path reads it with every press.
+extern uint8_t* memory_image;
+inline uint8_t* emulated_memory() { return memory_image; }
 void emulated_memory_clear();
 
 // Runs the shutdown: stop the workers, wait for them, close files, exit(0).

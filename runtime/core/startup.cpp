@@ -24,9 +24,10 @@ RtString* executable_directory = nullptr;
 int program_argc = 0;
 char** program_argv = nullptr;
 
+uint8_t* memory_image = nullptr;
+
 namespace {
 
-uint8_t* memory_image = nullptr;
 // Lists this program never fills but that the runtime keeps for its callers.
 HandleList* memory_block_list = nullptr;
 HandleList* network_list = nullptr;
@@ -61,8 +62,6 @@ void directories_init() {
 }
 
 uint64_t clock_ms() { return platform_clock_ms(); }
-
-uint8_t* emulated_memory() { return memory_image; }
 
 void emulated_memory_clear() {
     if (!memory_image) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 std::mutex input_lock;
+HeldKeySummary held_summary{};
+ScanCodeHistory scan_history{};
 
 namespace {
 
@@ -16,26 +18,22 @@ struct HeldKeys {
     uint32_t count = 0;
     uint32_t capacity = 0;
     uint32_t native_key_number = 0;
-    // Summaries of the list that every press asks about: which character
-    // codes are in it, and which of the six modifier keys.
-    uint64_t characters[4] = {};
-    uint32_t modifier_keys = 0;
 };
 
 HeldKeys held;
-ScanCodeHistory history{};
 
-// The bit of a modifier key in HeldKeys::modifier_keys; 0 for other codes.
+// The bit of a modifier key in HeldKeySummary::modifier_keys; 0 for other codes.
 uint32_t modifier_key_bit(KeyCode x) {
     return x >= key_right_shift && x <= key_left_alt ? 1u << (x - key_right_shift) : 0u;
 }
 
 void summary_note(KeyCode x, bool held_now) {
+    HeldKeySummary& s = held_summary;
     if (x <= 0xFF) {
         const uint64_t bit = uint64_t(1) << (x & 63);
-        held.characters[x >> 6] = held_now ? held.characters[x >> 6] | bit : held.characters[x >> 6] & ~bit;
+        s.characters[x >> 6] = held_now ? s.characters[x >> 6] | bit : s.characters[x >> 6] & ~bit;
     } else if (const uint32_t bit = modifier_key_bit(x)) {
-        held.modifier_keys = held_now ? held.modifier_keys | bit : held.modifier_keys & ~bit;
+        s.modifier_keys = held_now ? s.modifier_keys | bit : s.modifier_keys & ~bit;
     }
 }
 
@@ -49,8 +47,8 @@ int32_t held_index(KeyCode x) {
 // Whether x itself is in the list; characters and modifiers are answered by
 // the summaries alone.
 bool held_contains(KeyCode x) {
-    if (x <= 0xFF) return (held.characters[x >> 6] & (uint64_t(1) << (x & 63))) != 0;
-    if (const uint32_t bit = modifier_key_bit(x)) return (held.modifier_keys & bit) != 0;
+    if (x <= 0xFF) return character_held(x);
+    if (const uint32_t bit = modifier_key_bit(x)) return (held_summary.modifier_keys & bit) != 0;
     return held_index(x) >= 0;
 }
 
@@ -101,22 +99,12 @@ void flag_byte_store(uint32_t address, uint32_t value) {
     if (memory) std::atomic_ref<uint8_t>(memory[address]).store(uint8_t(value), std::memory_order_relaxed);
 }
 
-inline void scan_history_push(uint8_t b) {
-    if (history.count != 0 && history.bytes[history.count - 1] == b) return;
-    if (history.count == 256) {
-        for (uint32_t i = 1; i < 256; ++i) history.bytes[i - 1] = history.bytes[i];
-        history.count = 255;
-    }
-    history.bytes[history.count++] = b;
-}
-
 }  // namespace
 
 void held_keys_clear() {
     held.count = 0;
     held.native_key_number = 0;
-    for (uint64_t& word : held.characters) word = 0;
-    held.modifier_keys = 0;
+    held_summary = HeldKeySummary{};
 }
 
 bool key_held(KeyCode x) {
@@ -132,7 +120,7 @@ bool key_is_down(KeyCode x) {
     return down;
 }
 
-void key_state_add(KeyCode x) {
+void key_state_append(KeyCode x) {
     if (held_contains(x)) return;
     // Without room the key is not recorded; it then reads as not held.
     if (held.count == held.capacity && !grow()) return;
@@ -163,13 +151,6 @@ void key_state_toggle(KeyCode x) {
 
 void native_key_number_set(uint32_t number) { held.native_key_number = number; }
 
-uint32_t modifiers_held() {
-    // Bits of modifier_keys from right Shift (100303) to left Alt (100308).
-    const uint32_t k = held.modifier_keys;
-    return ((k & 0x03) != 0 ? modifier_shift : 0) | ((k & 0x0C) != 0 ? modifier_ctrl : 0) |
-           ((k & 0x30) != 0 ? modifier_alt : 0);
-}
-
 void keyboard_flags_update() {
     auto bit = [](KeyCode x, uint32_t value) { return key_held(x) ? value : 0u; };
     flag_byte_store(keyboard_flags_address, bit(key_right_shift, 1) | bit(key_left_shift, 2) | (ctrl_held() ? 4u : 0u) |
@@ -187,11 +168,13 @@ KeyCode held_key_at(uint32_t index) { return index < held.count ? held.codes[ind
 uint32_t held_key_native_at(uint32_t index) { return index < held.count ? held.natives[index] : 0; }
 
 void scan_code_history_init() {
-    history = ScanCodeHistory{};
-    history.bytes[0] = 0x81;
+    scan_history = ScanCodeHistory{};
+    scan_history.bytes[0] = 0x81;
 }
 
-void scan_history_push_make(uint8_t make) { scan_history_push(make); }
-void scan_history_push_break(uint8_t make) { scan_history_push(uint8_t(make + 128)); }
+void scan_history_drop_oldest() {
+    for (uint32_t i = 1; i < 256; ++i) scan_history.bytes[i - 1] = scan_history.bytes[i];
+    scan_history.count = 255;
+}
 
-const ScanCodeHistory& scan_code_history() { return history; }
+const ScanCodeHistory& scan_code_history() { return scan_history; }

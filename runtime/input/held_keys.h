@@ -28,11 +28,27 @@ void held_keys_clear();
 // when its keypad twin is. Takes the lock.
 bool key_is_down(KeyCode x);
 
+// Lock held. Summaries of the held-keys list that every press asks about:
+// which character codes are in it, and which of the six modifier keys (bit 0
+// right Shift to bit 5 left Alt). Inline readers below, because a character
+// press asks several times and must stay cheap.
+struct HeldKeySummary {
+    uint64_t characters[4];
+    uint32_t modifier_keys;
+};
+extern HeldKeySummary held_summary;
+inline bool character_held(KeyCode x) { return (held_summary.characters[x >> 6] >> (x & 63) & 1) != 0; }
+
 // Lock held. key_is_down without taking the lock.
 bool key_held(KeyCode x);
-// Lock held. Adds x with the pending native key number (which then returns
-// to 0) unless it is held already.
-void key_state_add(KeyCode x);
+// Lock held. Adds x to the list's end with the pending native key number
+// (which then returns to 0); key_state_add's slow path.
+void key_state_append(KeyCode x);
+// Lock held. Adds x unless it is held already (a held key repeats its press).
+inline void key_state_add(KeyCode x) {
+    if (x <= 0xFF && character_held(x)) return;
+    key_state_append(x);
+}
 // Lock held. Removes x, closing the gap.
 void key_state_remove(KeyCode x);
 // Lock held. Adds x when it is not held, removes it when it is.
@@ -47,7 +63,11 @@ void keyboard_flags_update();
 constexpr uint32_t modifier_shift = 1;
 constexpr uint32_t modifier_ctrl = 2;
 constexpr uint32_t modifier_alt = 4;
-uint32_t modifiers_held();
+inline uint32_t modifiers_held() {
+    const uint32_t k = held_summary.modifier_keys;
+    return ((k & 0x03) != 0 ? modifier_shift : 0) | ((k & 0x0C) != 0 ? modifier_ctrl : 0) |
+           ((k & 0x30) != 0 ? modifier_alt : 0);
+}
 inline bool shift_held() { return (modifiers_held() & modifier_shift) != 0; }
 inline bool ctrl_held() { return (modifiers_held() & modifier_ctrl) != 0; }
 inline bool alt_held() { return (modifiers_held() & modifier_alt) != 0; }
@@ -65,7 +85,17 @@ struct ScanCodeHistory {
 };
 // Byte 0 becomes hex 81 and the count 0 (start-up step 6).
 void scan_code_history_init();
-// Lock held. A make code as itself, a break code as make + 128.
-void scan_history_push_make(uint8_t make);
-void scan_history_push_break(uint8_t make);
 const ScanCodeHistory& scan_code_history();
+// Lock held. The oldest code makes room for a new one when the history is full.
+void scan_history_drop_oldest();
+extern ScanCodeHistory scan_history;
+// Lock held. A code as it stands; a code equal to the newest is kept once.
+inline void scan_history_push(uint8_t b) {
+    ScanCodeHistory& h = scan_history;
+    if (h.count != 0 && h.bytes[h.count - 1] == b) return;
+    if (h.count == 256) scan_history_drop_oldest();
+    h.bytes[h.count++] = b;
+}
+// Lock held. A make code as itself, a break code as make + 128.
+inline void scan_history_push_make(uint8_t make) { scan_history_push(make); }
+inline void scan_history_push_break(uint8_t make) { scan_history_push(uint8_t(make + 128)); }
