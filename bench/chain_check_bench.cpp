@@ -74,6 +74,10 @@ void BM_Baseline_ReadSameBytes(benchmark::State& state) {
     Fixture& f = fixture();
     std::vector<uint8_t> buffer(f.file.data().size());
     for (auto _ : state) {
+        // Made afresh, as the check's file is (it deleted the last one):
+        // overwriting a file in place would leave it in another state, its
+        // old blocks freed and its new bytes already on the way to the disk.
+        unlink(chain_name);
         f.file.write(chain_name);
         const auto start = Clock::now();
         const int fd = open(chain_name, O_RDONLY);

@@ -72,7 +72,8 @@ bool is_screen_device_name(const std::string& name) {
 
 // Reads length bytes at the record's position, from the read-ahead bytes
 // where they hold them; a run of small reads refills them once. A large read
-// goes straight into the target. The bytes read, or -1 with the failure.
+// goes straight into the target, and the read-ahead behind it is filled by
+// the same system call. The bytes read, or -1 with the failure.
 int64_t read_through(const FileRecord& r, uint8_t* out, uint64_t length, PlatformFileError& failure) {
     ReadAhead& ahead = file_read_ahead(r);
     uint64_t position = r.position, done = 0;
@@ -82,16 +83,24 @@ int64_t read_through(const FileRecord& r, uint8_t* out, uint64_t length, Platfor
         position += done;
     }
     if (done == length) return int64_t(done);
-    if (length - done >= read_ahead_bytes ||
-        (!ahead.bytes && !(ahead.bytes = static_cast<uint8_t*>(malloc(read_ahead_bytes))))) {
+    if (!ahead.bytes && !(ahead.bytes = static_cast<uint8_t*>(malloc(read_ahead_bytes)))) {
         const int64_t got = platform_file_read(file_handle(r), position, out + done, length - done, failure);
         return got < 0 ? -1 : int64_t(done) + got;
     }
-    const int64_t got = platform_file_read(file_handle(r), position, ahead.bytes, read_ahead_bytes, failure);
-    ahead.start = position;
-    ahead.length = got < 0 ? 0 : uint32_t(got);
-    if (got < 0) return -1;
-    const uint64_t more = std::min<uint64_t>(length - done, uint64_t(got));
+    const uint64_t direct = length - done >= read_ahead_bytes ? length - done : 0;
+    const int64_t got = direct ? platform_file_read_spill(file_handle(r), position, out + done, direct, ahead.bytes,
+                                                          read_ahead_bytes, failure)
+                               : platform_file_read(file_handle(r), position, ahead.bytes, read_ahead_bytes, failure);
+    if (got < 0) {
+        ahead.length = 0;
+        return -1;
+    }
+    // What arrived past the direct part is the new read-ahead.
+    const uint64_t spilled = uint64_t(got) > direct ? uint64_t(got) - direct : 0;
+    ahead.start = position + direct;
+    ahead.length = uint32_t(spilled);
+    if (direct) return int64_t(done) + std::min<int64_t>(got, int64_t(direct));
+    const uint64_t more = std::min<uint64_t>(length - done, spilled);
     memcpy(out + done, ahead.bytes, size_t(more));
     return int64_t(done + more);
 }

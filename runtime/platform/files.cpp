@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -82,6 +83,9 @@ int open_file(const std::string& path, int flags) {
     return fd;
 }
 
+// Linux moves at most this much in one read.
+constexpr uint64_t most_per_call = 0x7FFFF000;
+
 }  // namespace
 
 int32_t platform_file_open(const char* name, PlatformFileAccess& access, PlatformFileError& error) {
@@ -105,9 +109,8 @@ int32_t platform_file_open(const char* name, PlatformFileAccess& access, Platfor
 }
 
 int64_t platform_file_read(int32_t handle, uint64_t offset, void* buffer, uint64_t length, PlatformFileError& error) {
-    // Linux moves at most this much in one call; a shorter read than asked
-    // means the end of the file, without another call to find it.
-    constexpr uint64_t most_per_call = 0x7FFFF000;
+    // A shorter read than asked means the end of the file, without another
+    // call to find it.
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
     while (done < length) {
@@ -123,6 +126,26 @@ int64_t platform_file_read(int32_t handle, uint64_t offset, void* buffer, uint64
     }
     error = PlatformFileError::none;
     return int64_t(done);
+}
+
+int64_t platform_file_read_spill(int32_t handle, uint64_t offset, void* buffer, uint64_t length, void* spill,
+                                 uint64_t spill_length, PlatformFileError& error) {
+    if (length + spill_length > most_per_call) return platform_file_read(handle, offset, buffer, length, error);
+    iovec parts[2] = {{buffer, size_t(length)}, {spill, size_t(spill_length)}};
+    ssize_t n;
+    do n = preadv(handle, parts, 2, off_t(offset));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        error = file_error_of(errno);
+        return -1;
+    }
+    error = PlatformFileError::none;
+    if (uint64_t(n) >= length) return n;
+    // Cut short inside the first part (a signal, or the end of the file):
+    // the plain read finishes it and finds which.
+    const int64_t rest = platform_file_read(handle, offset + uint64_t(n), static_cast<uint8_t*>(buffer) + n,
+                                            length - uint64_t(n), error);
+    return rest < 0 ? -1 : n + rest;
 }
 
 void platform_file_close(int32_t handle) { close(handle); }

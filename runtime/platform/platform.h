@@ -185,6 +185,13 @@ int32_t platform_file_open(const char* name, PlatformFileAccess& access, Platfor
 // Reads up to length bytes at offset (the seek is part of the read). Returns
 // the bytes read, fewer only at the end of the file, or -1 with the failure.
 int64_t platform_file_read(int32_t handle, uint64_t offset, void* buffer, uint64_t length, PlatformFileError& error);
+// Reads length bytes at offset into buffer and, in the same call, up to
+// spill_length of the bytes after them into spill: a large read and the
+// read-ahead behind it cost one system call. Returns the bytes read into
+// both, fewer than length + spill_length only at the end of the file, or -1
+// with the failure.
+int64_t platform_file_read_spill(int32_t handle, uint64_t offset, void* buffer, uint64_t length, void* spill,
+                                 uint64_t spill_length, PlatformFileError& error);
 void platform_file_close(int32_t handle);
 // Deletes one file, exactly as named (no wildcards); false with the failure.
 bool platform_file_delete(const char* name, PlatformFileError& error);

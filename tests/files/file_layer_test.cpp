@@ -109,8 +109,8 @@ TEST_F(FilesTest, ReadsOfAnySizeGiveTheFilesBytesInPlace) {
     const struct {
         int64_t position;  // 0: where the last read ended
         uint64_t length;
-    } reads[] = {{0, 3},    {0, 4090},  {0, 10},     {0, 5000}, {2, 8},
-                 {0, 4096}, {19990, 4}, {100, 9000}, {0, 1},    {15000, 5000}};
+    } reads[] = {{0, 3},     {0, 4090},   {0, 10}, {0, 5000}, {2, 8},    {0, 4096},
+                 {19990, 4}, {100, 9000}, {0, 1},  {0, 4100}, {0, 6000}, {15000, 5000}};
     uint64_t at = 0;
     for (const auto& r : reads) {
         if (r.position) at = uint64_t(r.position - 1);
