@@ -63,7 +63,8 @@ ChainFileBuilder& ChainFileBuilder::end() { return word(chain_end_marker).word(0
 bool ChainFileBuilder::write(const std::string& path) const {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
-    const bool written = fwrite(data_.data(), 1, data_.size(), f) == data_.size();
+    // An empty file is a valid test case; fwrite may not be handed a null buffer.
+    const bool written = data_.empty() || fwrite(data_.data(), 1, data_.size(), f) == data_.size();
     return fclose(f) == 0 && written;
 }
 
