@@ -4,9 +4,12 @@
 #   tools/test.sh          the normal build
 #   tools/test.sh --asan   with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/test.sh --tsan   with ThreadSanitizer
+# Further arguments after the flavour go to ctest (e.g. -L unit, -R Input).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tools/flavour.sh"
-flavour_prepare "$root" "${1:-}" "$0 [--asan|--tsan]"
+flavour=${1:-}
+[ $# -gt 0 ] && shift
+flavour_prepare "$root" "$flavour" "$0 [--asan|--tsan] [ctest arguments]"
 cd "$build_dir"
-ctest --output-on-failure --timeout 600
+ctest --output-on-failure --timeout 600 "$@"
