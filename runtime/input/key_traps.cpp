@@ -65,60 +65,41 @@ struct TrapKey {
     bool extended;
 };
 
+// The shift and lock keys: their make codes and the modifier each one is.
+struct ModifierTrapKey {
+    KeyCode code;
+    TrapKey key;
+};
+constexpr ModifierTrapKey modifier_trap_keys[] = {
+    {key_left_shift, {42, 3, false}},  {key_right_shift, {54, 3, false}},  {key_left_alt, {56, 8, false}},
+    {key_right_alt, {56, 8, true}},    {key_left_ctrl, {29, 4, false}},    {key_right_ctrl, {29, 4, true}},
+    {key_num_lock, {69, 0x20, false}}, {key_caps_lock, {58, 0x40, false}}, {key_scroll_lock, {70, 0, false}},
+};
+
 TrapKey trap_key_of(KeyCode x) {
     TrapKey t{0, 0, false};
+    for (const ModifierTrapKey& m : modifier_trap_keys)
+        if (m.code == x) return m.key;
+    const int32_t row = key_table_row(x);
+    if (row >= 0 && (x <= 0xFF || key_is_keypad(x) || key_translation_table[row].column[key_column_normal] != 0))
+        t.make = uint8_t(key_translation_table[row].column[key_column_make]);
     switch (x) {
-        case key_left_shift:
-            t = {42, 3, false};
+        case key_up:
+        case key_left:
+        case key_right:
+        case key_down:
+        case key_insert:
+        case key_home:
+        case key_page_up:
+        case key_delete:
+        case key_end:
+        case key_page_down:
+        case 100267:
+        case key_keypad_enter:
+            t.extended = true;
             break;
-        case key_right_shift:
-            t = {54, 3, false};
+        default:
             break;
-        case key_left_alt:
-            t = {56, 8, false};
-            break;
-        case key_right_alt:
-            t = {56, 8, true};
-            break;
-        case key_left_ctrl:
-            t = {29, 4, false};
-            break;
-        case key_right_ctrl:
-            t = {29, 4, true};
-            break;
-        case key_num_lock:
-            t = {69, 0x20, false};
-            break;
-        case key_caps_lock:
-            t = {58, 0x40, false};
-            break;
-        case key_scroll_lock:
-            t = {70, 0, false};
-            break;
-        default: {
-            const int32_t row = key_table_row(x);
-            if (row >= 0 &&
-                (x <= 0xFF || key_is_keypad(x) || key_translation_table[row].column[key_column_normal] != 0))
-                t.make = uint8_t(key_translation_table[row].column[key_column_make]);
-            switch (x) {
-                case key_up:
-                case key_left:
-                case key_right:
-                case key_down:
-                case key_insert:
-                case key_home:
-                case key_page_up:
-                case key_delete:
-                case key_end:
-                case key_page_down:
-                case 100267:
-                case key_keypad_enter:
-                    t.extended = true;
-                    break;
-                default:
-                    break;
-            }
-        }
     }
     return t;
 }
