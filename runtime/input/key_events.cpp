@@ -44,15 +44,16 @@ void fullscreen_step() {
 }
 
 // The column a press reads: the last of those that apply wins.
-int32_t column_value(const KeyRow& row, KeyCode x) {
-    const uint32_t held = modifiers_held();
+inline int column_of(uint32_t held, bool keypad) {
     int column = key_column_normal;
     if ((held & modifier_shift) != 0) column = key_column_shift;
-    if (x >= key_keypad_first && x <= key_keypad_dot)
-        column = (held & modifier_shift) != 0 ? key_column_num_lock_shift : key_column_num_lock;
+    if (keypad) column = (held & modifier_shift) != 0 ? key_column_num_lock_shift : key_column_num_lock;
     if ((held & modifier_ctrl) != 0) column = key_column_ctrl;
     if ((held & modifier_alt) != 0) column = key_column_alt;
-    return row.column[column];
+    return column;
+}
+int32_t column_value(const KeyRow& row, KeyCode x) {
+    return row.column[column_of(modifiers_held(), x >= key_keypad_first && x <= key_keypad_dot)];
 }
 
 uint8_t modifier_make_code(KeyCode x) {
@@ -106,25 +107,31 @@ bool press_acts_on_runtime(KeyCode x) {
     return false;
 }
 
+// Step 10 for a character (0-255): its ring entry, if any, read from the
+// column of the modifiers held; pushes its make code.
+inline void character_to_ring(KeyCode key, uint32_t modifiers) {
+    const KeyRow& row = key_translation_table[key];
+    uint8_t lo = uint8_t(key);
+    uint8_t hi = uint8_t(row.column[key_column_make]);
+    if (hi != 0) {
+        scan_history_push_make(hi);
+        const int32_t v = row.column[column_of(modifiers, false)];
+        if (v == 0) return;
+        if ((v & 0xFF00) != 0) {
+            lo = 0;
+            hi = uint8_t(v >> 8);
+        } else {
+            lo = uint8_t(v);
+        }
+    }
+    keyboard_ring_append(lo, hi);
+}
+
 // Step 10: the ring entry a press makes, if any; pushes its make code.
 void press_to_ring(KeyCode x, bool was_down) {
     const KeyCode key = x == key_nul ? 0 : x;
     if (key <= 0xFF) {
-        const KeyRow& row = key_translation_table[key];
-        uint8_t lo = uint8_t(key);
-        uint8_t hi = uint8_t(row.column[key_column_make]);
-        if (hi != 0) {
-            scan_history_push_make(hi);
-            const int32_t v = column_value(row, key);
-            if (v == 0) return;
-            if ((v & 0xFF00) != 0) {
-                lo = 0;
-                hi = uint8_t(v >> 8);
-            } else {
-                lo = uint8_t(v);
-            }
-        }
-        keyboard_ring_append(lo, hi);
+        character_to_ring(key, modifiers_held());
         return;
     }
     const int32_t row_index = key_table_row(key);
@@ -163,6 +170,20 @@ bool is_lock_state(KeyCode x) {
 
 }  // namespace
 
+// The press nearly every typed key makes: a character other than Enter,
+// with no Shift, Ctrl or Alt held, nothing paused and no trap or soft key
+// that could take it. None of the runtime's own keys can be among these, so
+// the steps are those of the general path below without its tests.
+inline bool press_plain_character(KeyCode x) {
+    if (x > 0xFF || x == 0 || x == 13 || held_summary.modifier_keys != 0 ||
+        (runtime_flags.pause_flags.load(std::memory_order_relaxed) & 1) != 0 || !key_traps_quiet())
+        return false;
+    key_state_add(x);
+    key_hit_enqueue(int32_t(x), 0);
+    character_to_ring(x, 0);
+    return true;
+}
+
 void key_press_locked(KeyCode x) {
     if (x == 0) x = key_nul;
     // Insert and Scroll Lock toggle only on their first press, not on repeats.
@@ -193,7 +214,10 @@ void key_release_locked(KeyCode x) {
 
 void key_press(uint32_t code) {
     input_lock.lock();
-    key_press_locked(code);
+    if (press_plain_character(code))
+        runtime_flags.key_activity.store(1, std::memory_order_release);
+    else
+        key_press_locked(code);
     input_lock.unlock();
 }
 

@@ -7,28 +7,17 @@
 #include "runtime/core/flags.h"
 #include "runtime/text/strings.h"
 
+KeyPressTrapState key_press_traps{};
+
 namespace {
 
 struct TrapState {
     KeyTrapRecord records[key_trap_count];
     SuppressedKeys suppressed;
-    KeyHitQueue hits;
-    // Set while a soft key's text is being typed.
-    bool typing_soft_key;
-    // Bit i set while record i has a handler or a text. Without any, a press
-    // needs no look at the records at all.
-    std::atomic<uint32_t> may_act;
 };
 
 TrapState state{};
-
-void hit_enqueue(int32_t code, int32_t keypad) {
-    KeyHitQueue& q = state.hits;
-    const uint32_t next = (q.head + 1) % key_hit_capacity;
-    if (next == q.tail) q.tail = (q.tail + 1) % key_hit_capacity;  // the oldest hit is lost
-    q.entries[q.head] = KeyHit{code, keypad};
-    q.head = next;
-}
+KeyPressTrapState& quick = key_press_traps;
 
 // A key already in the list is not added again: a trapped key held down
 // repeats its press, and one release must clear it.
@@ -158,9 +147,9 @@ void may_act_note(int32_t index) {
     const KeyTrapRecord& r = state.records[index];
     const uint32_t bit = 1u << index;
     if (r.trap_handler != 0 || r.trap_text != nullptr)
-        state.may_act.fetch_or(bit);
+        quick.may_act.fetch_or(bit);
     else
-        state.may_act.fetch_and(~bit);
+        quick.may_act.fetch_and(~bit);
 }
 
 }  // namespace
@@ -179,7 +168,7 @@ void key_trap_set_text(int32_t index, RtString* text) {
     state.records[index].trap_text = text;
     may_act_note(index);
 }
-const KeyHitQueue& key_hit_queue() { return state.hits; }
+const KeyHitQueue& key_hit_queue() { return quick.hits; }
 const SuppressedKeys& suppressed_keys() { return state.suppressed; }
 
 void key_traps_reset() {
@@ -204,45 +193,41 @@ void key_traps_reset() {
     }
     state.records[30].trap_key = key_f11;
     state.records[31].trap_key = key_f12;
-    state.may_act.store(0);
+    quick.may_act.store(0);
     state.suppressed = SuppressedKeys{};
     state.suppressed.highest = -1;
-    state.hits.head = state.hits.tail = 0;
-    state.typing_soft_key = false;
+    quick.hits.head = quick.hits.tail = 0;
+    quick.typing_soft_key = false;
 }
 
-void key_hits_clear() { state.hits.tail = state.hits.head; }
+void key_hits_clear() { quick.hits.tail = quick.hits.head; }
 
-bool key_trap_check(KeyCode x) {
+bool key_trap_check_records(KeyCode x) {
     const KeyHit hit = key_hit_of(x);
-    // A soft key's text is typed as it stands: its keys neither fire traps
-    // nor type soft keys of their own, which could go on for ever.
-    if (!state.typing_soft_key && state.may_act.load(std::memory_order_relaxed) != 0) {
-        if (KeyTrapRecord* r = trap_find(x, hit.code)) {
-            trap_fire(*r);
-            suppressed_add(x);
-            return true;
-        }
-        if (const KeyTrapRecord* r = soft_key_find(x, hit.code)) {
-            suppressed_add(x);
-            const RtString* text = r->trap_text;
-            for (int32_t i = 0; i < text->length; ++i) {
-                const KeyCode c = uint8_t(text->data[i]);
-                state.typing_soft_key = true;
-                key_press_locked(c);
-                key_release_locked(c);
-                state.typing_soft_key = false;
-            }
-            return true;
-        }
+    if (KeyTrapRecord* r = trap_find(x, hit.code)) {
+        trap_fire(*r);
+        suppressed_add(x);
+        return true;
     }
-    hit_enqueue(hit.code, hit.keypad);
+    if (const KeyTrapRecord* r = soft_key_find(x, hit.code)) {
+        suppressed_add(x);
+        const RtString* text = r->trap_text;
+        for (int32_t i = 0; i < text->length; ++i) {
+            const KeyCode c = uint8_t(text->data[i]);
+            quick.typing_soft_key = true;
+            key_press_locked(c);
+            key_release_locked(c);
+            quick.typing_soft_key = false;
+        }
+        return true;
+    }
+    key_hit_enqueue(hit.code, hit.keypad);
     return false;
 }
 
 bool key_hit_release(KeyCode x) {
     const KeyHit hit = key_hit_of(x);
     if (suppressed_take(x)) return true;
-    hit_enqueue(-hit.code, hit.keypad);
+    key_hit_enqueue(-hit.code, hit.keypad);
     return false;
 }

@@ -80,9 +80,41 @@ void key_traps_reset();
 // Drops every queued hit (start-up step 13).
 void key_hits_clear();
 
+// What every press consults before the trap records: whether any record has
+// a handler or a text (bit i for record i), and whether a soft key's text is
+// being typed. With no record that can act, a press goes straight to the key
+// hits without a call.
+struct KeyPressTrapState {
+    std::atomic<uint32_t> may_act;
+    bool typing_soft_key;
+    KeyHitQueue hits;
+};
+extern KeyPressTrapState key_press_traps;
+
+// Input lock held. Queues a hit; the oldest is lost when the queue is full.
+inline void key_hit_enqueue(int32_t code, int32_t keypad) {
+    KeyHitQueue& q = key_press_traps.hits;
+    const uint32_t next = (q.head + 1) % key_hit_capacity;
+    if (next == q.tail) q.tail = (q.tail + 1) % key_hit_capacity;
+    q.entries[q.head] = KeyHit{code, keypad};
+    q.head = next;
+}
+
+// Input lock held. key_trap_check when some record may act.
+bool key_trap_check_records(KeyCode x);
 // Input lock held. The press of x after it was added to the held keys; true
 // when a trap or a soft key consumed it, false when it was queued as a hit.
-bool key_trap_check(KeyCode x);
+// A soft key's text is typed as it stands: its keys neither fire traps nor
+// type soft keys of their own, which could go on for ever.
+inline bool key_traps_quiet() {
+    return key_press_traps.typing_soft_key || key_press_traps.may_act.load(std::memory_order_relaxed) == 0;
+}
+inline bool key_trap_check(KeyCode x) {
+    if (!key_traps_quiet()) return key_trap_check_records(x);
+    const KeyHit hit = key_hit_of(x);
+    key_hit_enqueue(hit.code, hit.keypad);
+    return false;
+}
 // Input lock held. The release of x; true when it was swallowed because its
 // press had been consumed.
 bool key_hit_release(KeyCode x);

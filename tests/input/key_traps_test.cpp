@@ -180,3 +180,42 @@ TEST_F(KeyTraps, AFullSuppressedListLetsTheReleaseThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one press and release of a character leaves behind.
+struct PressTrace {
+    std::vector<RingEntry> ring;
+    std::vector<KeyHit> hits;
+    std::vector<uint8_t> scan_codes;
+};
+
+PressTrace press_and_release(KeyCode x) {
+    key_press(x);
+    key_release(x);
+    const ScanCodeHistory& h = scan_code_history();
+    return {ring_entries(), hits_queued(), std::vector<uint8_t>(h.bytes, h.bytes + h.count)};
+}
+
+}  // namespace
+
+// A character typed while no trap can act takes a shorter path than one typed
+// while some trap is armed on another key; both must leave the same ring
+// entry, hits and scan codes, for every character and modifier.
+TEST_F(KeyTraps, EveryCharacterLeavesTheSameWhetherOrNotATrapIsArmedElsewhere) {
+    const KeyCode modifiers[] = {0, key_left_shift, key_left_ctrl, key_left_alt};
+    for (const KeyCode modifier : modifiers) {
+        for (KeyCode x = 1; x <= 0xFF; ++x) {
+            restart();
+            if (modifier != 0) key_press(modifier);
+            const PressTrace quiet = press_and_release(x);
+            restart();
+            arm(31, 1);  // F12
+            if (modifier != 0) key_press(modifier);
+            const PressTrace armed = press_and_release(x);
+            ASSERT_EQ(quiet.ring, armed.ring) << "character " << x << " modifier " << modifier;
+            ASSERT_EQ(quiet.hits, armed.hits) << "character " << x << " modifier " << modifier;
+            ASSERT_EQ(quiet.scan_codes, armed.scan_codes) << "character " << x << " modifier " << modifier;
+        }
+    }
+}
