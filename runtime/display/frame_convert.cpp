@@ -5,10 +5,23 @@
 #include <immintrin.h>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 __attribute__((noinline)) bool screen_shared_access(void* to, const void* from, uint64_t bytes, bool compare) {
-    if (compare) return memcmp(to, from, bytes) != 0;
-    memcpy(to, from, bytes);
-    return true;
+#if defined(__SANITIZE_THREAD__)
+    // These reads race with the drawing by design. The race checker would
+    // find, report and then suppress them again in every frame, which takes
+    // it seconds a frame on a large screen: it is told not to look here.
+    __tsan_ignore_thread_begin();
+#endif
+    const bool changed = compare ? memcmp(to, from, bytes) != 0 : (memcpy(to, from, bytes), true);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+    return changed;
 }
 
 namespace {

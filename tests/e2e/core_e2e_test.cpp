@@ -50,7 +50,7 @@ TEST_F(Session, WindowAppearsAndTheCloseRequestEndsTheProgramCleanly) {
         }
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
         EXPECT_EQ(p.wait_exit(0), 0) << p.stderr_text();
-        EXPECT_LE(took, 300);
+        EXPECT_LE(took, exit_limit_ms);
         EXPECT_EQ(p.stderr_text(), "");
     }
 }

@@ -87,11 +87,7 @@ TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
     const int code = p.wait_exit(5000);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
     EXPECT_EQ(code, 0) << p.stderr_text();
-#if defined(__SANITIZE_THREAD__)
-    EXPECT_LE(took, 3000) << "the race checker slows every thread down";
-#else
-    EXPECT_LE(took, 300);
-#endif
+    EXPECT_LE(took, exit_limit_ms);
     expect_no_race_report(p);
 }
 

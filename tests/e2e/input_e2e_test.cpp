@@ -126,11 +126,7 @@ TEST_F(Input, ExitKeysAndTheCloseButtonEndTheProgramWithCodeZero) {
             const int code = p.wait_exit(5000);
             const long took = ms_since(start);
             ASSERT_EQ(code, 0) << p.stderr_text();
-#if defined(__SANITIZE_THREAD__)
-            EXPECT_LE(took, 3000) << "the race checker slows every thread down";
-#else
-            EXPECT_LE(took, 300);
-#endif
+            EXPECT_LE(took, exit_limit_ms);
             EXPECT_EQ(p.stdout_text(), "") << "an exit key reached the program";
         }
 }

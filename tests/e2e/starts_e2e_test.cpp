@@ -100,7 +100,7 @@ TEST_F(Starts, ClosingDuringTheErrorDialogEndsTheProcessAtOnce) {
         const int code = p.wait_exit(5000);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
         EXPECT_EQ(code, 0) << p.stderr_text();
-        EXPECT_LE(took, 300);
+        EXPECT_LE(took, exit_limit_ms);
         EXPECT_EQ(p.stdout_text(), "started\n") << "the program went on past its error";
         EXPECT_EQ(p.stderr_text(), "");
         // The box's processes went with the program.

@@ -111,3 +111,12 @@ void write_ppm(const Screenshot& shot, const std::string& path);
 
 // Sleeps for ms milliseconds.
 void pause_ms(int ms);
+
+// How soon a program must end after a close request or an exit key: 300 ms,
+// what a person is promised. The race checker slows every thread several-fold,
+// so its builds are held to ten times that.
+#if defined(__SANITIZE_THREAD__)
+constexpr long exit_limit_ms = 3000;
+#else
+constexpr long exit_limit_ms = 300;
+#endif
