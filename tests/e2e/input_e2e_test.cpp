@@ -267,6 +267,31 @@ TEST_F(Input, AClickInTheWindowPutsItsTwoEventsInTheMouseQueue) {
     EXPECT_EQ(p.stdout_once_it_holds(before + click, 3000), before + click);
 }
 
+// A mouse moved by (5, 3) while the window has the focus: besides the two
+// events of the pointer's move, its raw movement appends two at the newest
+// event's place, the first carrying the movement and the second none.
+TEST_F(Input, RawMouseMovementAppendsAMovementEventAndAStill) {
+    ProgramProcess p(x, "mouse_echo");
+    const Window w = focused_window(p);
+    ASSERT_NE(w, 0u);
+    pointer_to(x, w, 10, 20);
+    const std::string moved = "10,20 0 0,0\n";
+    ASSERT_NE(p.stdout_once_it_holds(moved, 3000).find(moved), std::string::npos) << p.stdout_text();
+    pause_ms(200);
+    pointer_move_by(x, 5, 3);
+    // The raw movement comes on its own connection, before or after the
+    // pointer's move reaches the window.
+    const std::string raw_before = "10,20 0 5,3\n10,20 0 0,0\n", raw_after = "15,23 0 5,3\n15,23 0 0,0\n";
+    const auto seen = [&] {
+        const std::string out = p.stdout_text();
+        return out.find(raw_before) != std::string::npos || out.find(raw_after) != std::string::npos;
+    };
+    for (int waited = 0; waited < 3000 && !seen(); waited += 20) pause_ms(20);
+    EXPECT_TRUE(seen()) << p.stdout_text();
+    const std::string out = p.stdout_text();
+    EXPECT_NE(out.find("15,23 0 0,0\n15,23 0 0,0\n"), std::string::npos) << "the pointer's own move: " << out;
+}
+
 TEST_F(Input, WithoutAWindowManagerTheWindowLiesWhollyOnTheScreen) {
     ProgramProcess p(x, "minimal");
     const Window w = find_window(x, "Untitled", 10000);

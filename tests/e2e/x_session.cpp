@@ -319,6 +319,11 @@ void pointer_to(const XSession& session, Window window, int x, int y) {
     XSync(session.display(), False);
 }
 
+void pointer_move_by(const XSession& session, int dx, int dy) {
+    XTestFakeRelativeMotionEvent(session.display(), dx, dy, CurrentTime);
+    XSync(session.display(), False);
+}
+
 void button_event(const XSession& session, unsigned button, bool down) {
     XTestFakeButtonEvent(session.display(), button, down ? True : False, CurrentTime);
     XSync(session.display(), False);

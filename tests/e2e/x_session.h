@@ -96,6 +96,9 @@ void key_chord(const XSession& session, const std::vector<unsigned>& keycodes);
 // Moves the pointer to (x, y) in the window, and presses or releases a mouse
 // button (1 left, 2 middle, 3 right), through XTEST.
 void pointer_to(const XSession& session, Window window, int x, int y);
+// Moves the pointer by (dx, dy) as a mouse does: a relative movement, which
+// the server also reports as raw device motion.
+void pointer_move_by(const XSession& session, int dx, int dy);
 void button_event(const XSession& session, unsigned button, bool down);
 // Gives the window the keyboard focus and waits until the server has done so.
 void focus_window(const XSession& session, Window window);
