@@ -23,6 +23,7 @@ struct RenderStateCache {
     int32_t depth = -1;
     int32_t cull = -1;
     int32_t window_width = 640, window_height = 400;
+    bool blit_refused = false;  // the driver would not read a texture as a blit source
 };
 
 struct VertexBatch {
@@ -227,7 +228,7 @@ void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to) 
 
 bool blit_hardware_img_to_window(int32_t handle) {
     HardwareImage* image = hardware_image(handle);
-    if (!image || !renderer_framebuffer_objects() || !GLEW_EXT_framebuffer_blit) return false;
+    if (!image || cache.blit_refused || !renderer_framebuffer_objects() || !GLEW_EXT_framebuffer_blit) return false;
     if (image->pending_pixels) hardware_image_upload_pending(*image);
     // A mipmapped texture is scaled to a power of two: no longer pixel for pixel.
     if (!image->texture || image->storage == 2) return false;
@@ -241,6 +242,13 @@ bool blit_hardware_img_to_window(int32_t handle) {
         image->framebuffer = fb;
         glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, fb);
         glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, image->texture, 0);
+        if (glCheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+            glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+            glDeleteFramebuffersEXT(1, &fb);
+            image->framebuffer = 0;
+            cache.blit_refused = true;
+            return false;
+        }
     } else {
         glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, image->framebuffer);
     }
