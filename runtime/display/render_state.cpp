@@ -23,6 +23,7 @@ struct RenderStateCache {
     int32_t depth = -1;
     int32_t cull = -1;
     int32_t window_width = 640, window_height = 400;
+    bool blit_refused = false;  // the driver would not read a texture as a blit source
 };
 
 struct VertexBatch {
@@ -223,6 +224,40 @@ void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to) 
         from = (float(lo) + 0.99f) / s;
         to = (float(hi) + 0.01f) / s;
     }
+}
+
+bool blit_hardware_img_to_window(int32_t handle) {
+    HardwareImage* image = hardware_image(handle);
+    if (!image || cache.blit_refused || !renderer_framebuffer_objects() || !GLEW_EXT_framebuffer_blit) return false;
+    if (image->pending_pixels) hardware_image_upload_pending(*image);
+    // A mipmapped texture is scaled to a power of two: no longer pixel for pixel.
+    if (!image->texture || image->storage == 2) return false;
+    render_set_target(0);
+    if (cache.target != 0) return false;
+    // The window's image is never a drawing target, so its framebuffer serves
+    // as the source of the copy.
+    if (image->framebuffer == 0) {
+        GLuint fb = 0;
+        glGenFramebuffersEXT(1, &fb);
+        image->framebuffer = fb;
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, fb);
+        glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, image->texture, 0);
+        if (glCheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+            glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+            glDeleteFramebuffersEXT(1, &fb);
+            image->framebuffer = 0;
+            cache.blit_refused = true;
+            return false;
+        }
+    } else {
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, image->framebuffer);
+    }
+    // The image's first row is its top line; the window counts rows from the
+    // bottom.
+    const int32_t w = image->width, h = image->height, top = cache.window_height;
+    glBlitFramebufferEXT(0, 0, w, h, 0, top, w, top - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    return true;
 }
 
 void draw_hardware_img(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t handle, int32_t target, int32_t sx0,

@@ -72,6 +72,12 @@ void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
         alert_text("Invalid software_screen_hardware_frame!");
         return;
     }
+    // The usual window shows the frame pixel for pixel: a plain copy draws it.
+    const ViewportMapping& m = rs.viewport;
+    const bool one_to_one = m.x0 == 0 && m.y0 == 0 && m.sx == 1.0f && m.sy == 1.0f;
+    if (one_to_one && pass == 1 && made->width == slot.width && made->height == slot.height &&
+        blit_hardware_img_to_window(image))
+        return;
     draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made->width - 1, made->height - 1,
                       pass > 1, rs.viewport.smooth);
     render_flush();

@@ -10,11 +10,16 @@
 // The box is transient for the program's window, so a window manager keeps it
 // above that window. The dialog process dies with the program (and so does
 // the child SDL forks in it), and the shutdown ends every open box at once.
+//
+// Only that dialog process loads SDL, when it starts: linked into the program,
+// SDL and the sound and desktop libraries it brings would be loaded and
+// relocated by every start, before the window can appear.
 #include "platform.h"
 #include "test_seams.h"
 #include "x11_display.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -42,6 +47,23 @@ constexpr const char* child_marker = "RUNTIME_DIALOG_CHILD=1";
 std::mutex responder_mutex;
 std::function<int(const DialogCall&)> responder;
 
+// The three SDL calls the dialog process makes, found in the library it loads.
+struct SdlCalls {
+    decltype(&::SDL_InitSubSystem) init_subsystem = nullptr;
+    decltype(&::SDL_CreateWindowFrom) create_window_from = nullptr;
+    decltype(&::SDL_ShowMessageBox) show_message_box = nullptr;
+};
+SdlCalls sdl;
+
+bool sdl_load() {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    sdl.init_subsystem = reinterpret_cast<decltype(sdl.init_subsystem)>(dlsym(library, "SDL_InitSubSystem"));
+    sdl.create_window_from = reinterpret_cast<decltype(sdl.create_window_from)>(dlsym(library, "SDL_CreateWindowFrom"));
+    sdl.show_message_box = reinterpret_cast<decltype(sdl.show_message_box)>(dlsym(library, "SDL_ShowMessageBox"));
+    return sdl.init_subsystem && sdl.create_window_from && sdl.show_message_box;
+}
+
 int show_with_sdl(SDL_Window* parent, const char* text, const char* caption, uint32_t style) {
     const bool yes_no = (style & 0xF) == MB_YESNO;
     SDL_MessageBoxButtonData buttons[2];
@@ -62,7 +84,7 @@ int show_with_sdl(SDL_Window* parent, const char* text, const char* caption, uin
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+    if (sdl.show_message_box(&data, &pressed) != 0) return 0;
     // Closing the box without a button counts as the Escape choice.
     if (pressed < 0) pressed = yes_no ? IDNO : IDOK;
     return pressed;
@@ -112,13 +134,13 @@ void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 SDL_Window* owner_window(uint64_t owner) {
     if (!owner) return nullptr;
     constexpr uint32_t retry_pauses_ms[] = {20, 80, 200};
-    bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    bool video = sdl.init_subsystem(SDL_INIT_VIDEO) == 0;
     for (uint32_t pause : retry_pauses_ms) {
         if (video) break;
         platform_sleep_ms(pause);
-        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        video = sdl.init_subsystem(SDL_INIT_VIDEO) == 0;
     }
-    return video ? SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(owner))) : nullptr;
+    return video ? sdl.create_window_from(reinterpret_cast<void*>(uintptr_t(owner))) : nullptr;
 }
 
 // The dialog process: reads one request from standard input, shows the box,
@@ -134,8 +156,9 @@ __attribute__((constructor)) void dialog_process_entry() {
     uint64_t owner = 0;
     std::string caption, text;
     int answer = 0;
+    // Without SDL there is no box: the answer 0 says it failed.
     if (read_all(0, &style, sizeof style) && read_all(0, &owner, sizeof owner) && read_text(0, caption) &&
-        read_text(0, text)) {
+        read_text(0, text) && sdl_load()) {
         // Our own connection, opened with retries and kept open while SDL
         // opens its own beside it.
         Display* display = platform_display_open();

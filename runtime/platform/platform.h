@@ -98,8 +98,9 @@ int32_t platform_stdin_byte(uint32_t wait_ms);
 
 // ---- X11 ---------------------------------------------------------------------
 
-// True when an X display can be opened (after retries). The connection it
-// opened stays open, so that the window library opens its own beside it.
+// True when an X display can be opened (after retries): the platform's own
+// connection, which stays open, so that the window library opens its own
+// beside it.
 bool platform_display_available();
 // Called right after the window library created its window with the GL
 // context current: returns the native window id and installs the hooks that

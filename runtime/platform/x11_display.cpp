@@ -1,8 +1,9 @@
-// Opening X connections with retries, and the probe connection that the
-// window set-up keeps open.
+// Opening X connections with retries, and the check that the window set-up
+// makes before the window library connects.
 #include "x11_display.h"
 
 #include "platform.h"
+#include "x11_internal.h"
 
 #include <cstdlib>
 
@@ -11,11 +12,6 @@ namespace {
 // The pauses between tries: short first, since most drops clear within a few
 // milliseconds; about a second in all.
 constexpr uint32_t retry_pauses_ms[] = {5, 10, 20, 40, 80, 150, 250, 400};
-
-// Kept open for the life of the process once the window set-up has asked for
-// it: a server sees fewer dropped connections while one of ours stays open,
-// and closing it would itself disturb the next open.
-Display* probe = nullptr;
 
 }  // namespace
 
@@ -31,7 +27,11 @@ Display* platform_display_open(const char* display_name) {
     return nullptr;
 }
 
+// The platform's own connection answers: start-up has opened it already to
+// read the keyboard, and it stays open for the life of the process, so the
+// window library connects beside one of ours (a server sees fewer dropped
+// connections then) without the cost of another connection.
 bool platform_display_available() {
-    if (!probe) probe = platform_display_open();
-    return probe != nullptr;
+    OwnDisplay own;
+    return own.get() != nullptr;
 }

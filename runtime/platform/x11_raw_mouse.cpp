@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace {
@@ -109,7 +110,30 @@ void raw_motion(const XIRawEvent& event) {
     if (dx != 0 || dy != 0 || raw.held_back.dx != 0 || raw.held_back.dy != 0) queue_movement(int32_t(dx), int32_t(dy));
 }
 
-void read_events() {
+// The reader's connection: XInput 2 raw motion from every master device.
+// Null when there is no display or no XInput 2.
+Display* raw_motion_connect(const std::string& display_name) {
+    Display* display = platform_display_open(display_name.c_str());
+    if (!display) return nullptr;
+    int event_base = 0, error_base = 0, major = 2, minor = 0;
+    if (!XQueryExtension(display, "XInputExtension", &raw.xi_opcode, &event_base, &error_base) ||
+        XIQueryVersion(display, &major, &minor) != Success) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XFlush(display);
+    return display;
+}
+
+// Connects on this thread, not the window's: the window's first picture
+// need not wait for a connection that only mouse movement uses.
+void read_events(std::string display_name) {
+    raw.display = raw_motion_connect(display_name);
+    if (!raw.display) return;
     pollfd fds[2] = {{ConnectionNumber(raw.display), POLLIN, 0}, {raw.stop_pipe[0], POLLIN, 0}};
     for (;;) {
         while (XPending(raw.display)) {
@@ -131,24 +155,10 @@ void read_events() {
 }  // namespace
 
 void raw_mouse_start(const char* display_name, Window window, Atom wake) {
-    if (raw.display) return;
-    Display* display = platform_display_open(display_name);
-    if (!display) return;
-    int event_base = 0, error_base = 0, major = 2, minor = 0;
-    if (!XQueryExtension(display, "XInputExtension", &raw.xi_opcode, &event_base, &error_base) ||
-        XIQueryVersion(display, &major, &minor) != Success || pipe(raw.stop_pipe) != 0) {
-        XCloseDisplay(display);
-        return;
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XFlush(display);
-    raw.display = display;
+    if (raw.reader || pipe(raw.stop_pipe) != 0) return;
     raw.window = window;
     raw.wake = wake;
-    raw.reader = new std::thread(read_events);
+    raw.reader = new std::thread(read_events, std::string(display_name ? display_name : ""));
 }
 
 void raw_mouse_deliver(void (*motion)(int32_t dx, int32_t dy)) {
