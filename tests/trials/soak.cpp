@@ -106,6 +106,24 @@ int main(int argc, char** argv) {
         XTestFakeKeyEvent(d, k, True, 0);
         XTestFakeKeyEvent(d, k, False, 0);
     };
+    auto alt_enter = [&] {
+        XTestFakeKeyEvent(d, alt, True, 0);
+        tap(enter);
+        XTestFakeKeyEvent(d, alt, False, 0);
+    };
+    // Each full-screen mode has window-sized buffers of its own in the GL
+    // driver, which come and go with it: memory is compared in the windowed
+    // mode, which Alt+Enter reaches within five steps.
+    pause_ms(500);
+    const WindowGeometry windowed = window_geometry(x, w);
+    auto back_to_windowed = [&] {
+        for (int step = 0; step < 6; ++step) {
+            if (window_size_is(x, w, windowed.width, windowed.height, 400)) break;
+            alt_enter();
+            XFlush(d);
+        }
+        pause_ms(500);
+    };
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> percent(0, 999);
@@ -126,9 +144,7 @@ int main(int argc, char** argv) {
             } else if (roll < 995) {
                 tap(pause);  // the next key, whatever it is, resumes
             } else {
-                XTestFakeKeyEvent(d, alt, True, 0);
-                tap(enter);
-                XTestFakeKeyEvent(d, alt, False, 0);
+                alt_enter();
             }
             XFlush(d);
             ++keys;
@@ -147,6 +163,7 @@ int main(int argc, char** argv) {
             printf("an error box appeared\n");
             ok = false;
         }
+        back_to_windowed();
         const Memory m = resident(p.pid(), program);
         if (minute == 1) first = m;
         printf("%-7d %12ld %14ld %12ld\n", minute, m.total_kb, m.own_kb, keys);
