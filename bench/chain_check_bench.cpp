@@ -1,7 +1,13 @@
 // chain_check restoring a full mode-9 page from a chain file, next to the
 // baseline of reading the same file's bytes with open, read and close in the
-// same run, and two parts of the check alone. Each round writes the file afresh (the check deletes it) and
-// puts the start-up text screen back, outside the timed part.
+// same run. Each round puts the start-up text screen back and then writes
+// the file afresh (the check deletes it), outside the timed part, so that
+// the check and the baseline both start on a file just written.
+//
+// The parts show where the check's time goes: the system calls it must make
+// and nothing else (open, the header read, the page read, close, the delete
+// and the change of folder), the delete alone, the change of folder alone
+// and the mode-9 screen made from the text screen.
 #include "chain_writer.h"
 #include "runtime/core/error.h"
 #include "runtime/core/runtime.h"
@@ -15,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,9 +64,9 @@ void BM_ChainCheck_Mode9Page(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string line = std::string("level2 ") + chain_tag + chain_name;
     for (auto _ : state) {
-        f.file.write(chain_name);
         screen_set_mode(0, 0, 0, screen_mode_given);
         command_line = string_permanent_copy(line.data(), int32_t(line.size()));
+        f.file.write(chain_name);
         const auto start = Clock::now();
         chain_check();
         state.SetIterationTime(seconds_since(start));
@@ -104,6 +111,45 @@ void BM_Part_ScreenMode9(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Part_ScreenMode9)->UseManualTime();
+
+// The check's system calls as it makes them, on the same fresh file: what
+// the check cannot go below, whatever its own work costs.
+void BM_Part_SystemCallsOfCheck(benchmark::State& state) {
+    Fixture& f = fixture();
+    const size_t page_bytes = size_t(image_destination()->width) * image_destination()->height;
+    // The first read fills the file layer's read-ahead (4096 bytes) with the
+    // header and the page's first bytes (the header is some 60 bytes here),
+    // the second takes the rest of the page straight into its storage and
+    // what follows it into the read-ahead.
+    std::vector<uint8_t> header(4096), page(page_bytes), rest(4096);
+    const size_t page_in_header = header.size() - 64;
+    for (auto _ : state) {
+        f.file.write(chain_name);
+        const auto start = Clock::now();
+        const int fd = open(chain_name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        const ssize_t first = pread(fd, header.data(), header.size(), 0);
+        iovec parts[2] = {{page.data(), page.size() - page_in_header}, {rest.data(), rest.size()}};
+        const ssize_t second = preadv(fd, parts, 2, off_t(header.size()));
+        close(fd);
+        unlink(chain_name);
+        const int moved = chdir(f.folder.c_str());
+        state.SetIterationTime(seconds_since(start));
+        if (first + second != ssize_t(f.file.data().size()) || moved != 0) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(page.data());
+    }
+}
+BENCHMARK(BM_Part_SystemCallsOfCheck)->UseManualTime();
+
+void BM_Part_ChangeFolder(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int moved = chdir(f.folder.c_str());
+        state.SetIterationTime(seconds_since(start));
+        if (moved != 0) state.SkipWithError("chdir failed");
+    }
+}
+BENCHMARK(BM_Part_ChangeFolder)->UseManualTime();
 
 void BM_Part_DeleteFile(benchmark::State& state) {
     Fixture& f = fixture();
