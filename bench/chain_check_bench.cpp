@@ -116,7 +116,8 @@ BENCHMARK(BM_Part_ScreenMode9)->UseManualTime();
 // the check cannot go below, whatever its own work costs.
 void BM_Part_SystemCallsOfCheck(benchmark::State& state) {
     Fixture& f = fixture();
-    const size_t page_bytes = size_t(image_destination()->width) * image_destination()->height;
+    const ImageRecord& d = *image_destination();
+    const size_t page_bytes = size_t(d.width) * d.height * d.bytes_per_pixel;
     // The first read fills the file layer's read-ahead (4096 bytes) with the
     // header and the page's first bytes (the header is some 60 bytes here),
     // the second takes the rest of the page straight into its storage and
