@@ -55,6 +55,10 @@ struct Fixture {
         screen_pattern_draw("BENCH");
         file = chain_file_of_screen(folder);
     }
+    ~Fixture() {
+        unlink(chain_name);
+        rmdir(folder.c_str());
+    }
 };
 
 Fixture& fixture() {
