@@ -164,7 +164,7 @@ void pages_section(ChainReader& in) {
 void palette_section(ChainReader& in) {
     uint32_t colours[256] = {};
     in.words(colours);
-    for (int32_t i = 0; i < 256; ++i) palette_set_entry(i, colours[i], 0, true);
+    palette_set_entries(0, colours, 256, 0, true);
 }
 
 // The screen-state sections, each optional, in their fixed order; the first

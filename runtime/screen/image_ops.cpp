@@ -306,14 +306,18 @@ static int32_t font_metric(int32_t font, bool font_given, const int32_t* table) 
 int32_t font_width(int32_t font, bool font_given) { return font_metric(font, font_given, font_table.width); }
 int32_t font_height(int32_t font, bool font_given) { return font_metric(font, font_given, font_table.height); }
 
-void palette_set_entry(int32_t entry, uint32_t colour, int32_t handle, bool handle_given) {
+void palette_set_entries(int32_t first, const uint32_t* colours, int32_t count, int32_t handle, bool handle_given) {
     if (error_pending()) return;
     const int32_t number = target_resolve(handle, handle_given);
     if (!number) return;
     ImageRecord& r = *image_record(number);
-    if (!r.palette || entry < 0 || entry > 255) {
+    if (!r.palette || first < 0 || count < 0 || first > 256 - count) {
         error_raise(5);
         return;
     }
-    r.palette[entry] = colour;
+    memcpy(r.palette + first, colours, size_t(count) * sizeof(uint32_t));
+}
+
+void palette_set_entry(int32_t entry, uint32_t colour, int32_t handle, bool handle_given) {
+    palette_set_entries(entry, &colour, 1, handle, handle_given);
 }

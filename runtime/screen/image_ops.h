@@ -26,6 +26,9 @@ int32_t font_width(int32_t font, bool font_given);
 int32_t font_height(int32_t font, bool font_given);
 // Sets one palette entry of the destination or of the image of handle.
 void palette_set_entry(int32_t entry, uint32_t colour, int32_t handle, bool handle_given);
+// Sets count entries from first on, as palette_set_entry does one: a whole
+// palette costs one look-up of the target, not one per entry.
+void palette_set_entries(int32_t first, const uint32_t* colours, int32_t count, int32_t handle, bool handle_given);
 
 // Made by the display pipeline: a hardware image from a 32-bit image's
 // pixels; its handle, or -1 when it cannot be made.

@@ -1,5 +1,8 @@
 #include "screen_fixture.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using ImageOps = ScreenTest;
@@ -278,6 +281,20 @@ TEST_F(ImageOps, PaletteEntries) {
     const int32_t handle = image_new(4, 4, 32, true);
     palette_set_entry(0, 1, handle, true);
     EXPECT_EQ(take_error(), 5u);  // no palette
+
+    // A run of entries: all of it lands, or none of it when it leaves the
+    // 256 entries at either end.
+    const uint32_t run[3] = {0x00010203, 0x00040506, 0x00070809};
+    palette_set_entries(253, run, 3, 0, false);
+    EXPECT_EQ(take_error(), 0u);
+    EXPECT_EQ(dest().palette[253], run[0]);
+    EXPECT_EQ(dest().palette[255], run[2]);
+    const std::vector<uint32_t> before(dest().palette, dest().palette + 256);
+    for (const auto& [first, count] : {std::pair{254, 3}, {-1, 2}, {0, -1}, {0, 257}}) {
+        palette_set_entries(first, run, count, 0, false);
+        EXPECT_EQ(take_error(), 5u) << first << " " << count;
+    }
+    EXPECT_EQ(std::vector<uint32_t>(dest().palette, dest().palette + 256), before);
 }
 
 }  // namespace
