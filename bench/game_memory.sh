@@ -38,32 +38,35 @@ for file in "$programs/v3900" "$programs/minimal" "$shim"; do
     [ -e "$file" ] || { echo "missing $file: build with -DRUNTIME_BENCH=ON" >&2; exit 1; }
 done
 
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
+# Each program has an X server of its own: a runtime started on a display
+# without a window manager may take the keyboard focus when its window
+# appears, and the search for a window by process finds every window there.
+servers=()
 pids=()
 work=$(mktemp -d)
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    kill "$server" 2>/dev/null || true
+    for pid in "${pids[@]}" "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
+display=90
 start() {
-    OWN_HEAP_REPORT="$work/$1.report" LD_PRELOAD="$shim" "$programs/$1" >/dev/null 2>&1 &
+    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    servers+=("$!")
+    for _ in $(seq 50); do DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    DISPLAY=":$display" OWN_HEAP_REPORT="$work/$1.report" LD_PRELOAD="$shim" "$programs/$1" >/dev/null 2>&1 &
     pids+=("$!")
+    display=$((display + 1))
 }
-start v3900
-game=${pids[0]}
 start minimal
-baseline=${pids[1]}
-sleep 2
-window=$(xdotool search --sync --pid "$game" --name Untitled | head -1)
+baseline=${pids[0]}
+start v3900
+game=${pids[1]}
+export DISPLAY=":$((display - 1))"
+window=$(xdotool search --sync --name Untitled | head -1)
 xdotool windowfocus --sync "$window"
+sleep 1
 xdotool key a
 # A player: up, down and fire, a few keys a second; a full-screen switch
 # every fifth of the run.
@@ -83,6 +86,7 @@ while [ $SECONDS -lt $end ]; do
     sleep 0.15
 done
 
+echo "v3900 window $(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }') at the end, after $switches Alt+Enter"
 for pid in "$game" "$baseline"; do kill -USR1 "$pid"; done
 for _ in $(seq 50); do
     [ -e "$work/v3900.report" ] && [ -e "$work/minimal.report" ] && break
