@@ -116,6 +116,23 @@ uintptr_t parse_hex(const char*& p) {
 
 char maps_text[1 << 18];
 
+// Calls visit(low, high, path, path length) for every mapping of a file in
+// maps_text.
+template <typename Visit>
+void each_mapping(Visit visit) {
+    for (const char* line = maps_text; *line;) {
+        const char* end = strchr(line, '\n');
+        if (!end) end = line + strlen(line);
+        const char* p = line;
+        uintptr_t low = parse_hex(p);
+        ++p;
+        uintptr_t high = parse_hex(p);
+        const char* path = static_cast<const char*>(memchr(line, '/', size_t(end - line)));
+        if (path) visit(low, high, path, size_t(end - path));
+        line = *end ? end + 1 : end;
+    }
+}
+
 void read_ranges() {
     char exe[4096];
     ssize_t exe_length = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -133,46 +150,26 @@ void read_ranges() {
     // The shim's own file name, from the mapping that holds this function.
     const char* shim_path = nullptr;
     size_t shim_length = 0;
-    for (const char* line = maps_text; *line;) {
-        const char* end = strchr(line, '\n');
-        if (!end) end = line + strlen(line);
-        const char* p = line;
-        uintptr_t low = parse_hex(p);
-        ++p;
-        uintptr_t high = parse_hex(p);
-        const char* path = static_cast<const char*>(memchr(line, '/', size_t(end - line)));
-        if (path && self >= low && self < high) {
+    each_mapping([&](uintptr_t low, uintptr_t high, const char* path, size_t path_length) {
+        if (self >= low && self < high) {
             shim_path = path;
-            shim_length = size_t(end - path);
+            shim_length = path_length;
         }
-        line = *end ? end + 1 : end;
-    }
+    });
 
-    for (const char* line = maps_text; *line;) {
-        const char* end = strchr(line, '\n');
-        if (!end) end = line + strlen(line);
-        const char* p = line;
-        uintptr_t low = parse_hex(p);
-        ++p;
-        uintptr_t high = parse_hex(p);
-        const char* path = static_cast<const char*>(memchr(line, '/', size_t(end - line)));
-        if (path) {
-            size_t path_length = size_t(end - path);
-            const char* base = path;
-            for (const char* q = path; q < end; ++q)
-                if (*q == '/') base = q + 1;
-            if (path_length == strlen(exe) && strncmp(path, exe, path_length) == 0) {
-                if (exe_count == 0) exe_base = low;
-                if (exe_count < range_capacity) exe_ranges[exe_count++] = {low, high};
-            } else if ((shim_path && path_length == shim_length && strncmp(path, shim_path, path_length) == 0) ||
-                       starts_with(base, "libc.so") || starts_with(base, "libstdc++.so") ||
-                       starts_with(base, "libgcc_s.so") || starts_with(base, "libm.so") ||
-                       starts_with(base, "ld-linux")) {
-                if (pass_count < range_capacity) pass_ranges[pass_count++] = {low, high};
-            }
+    each_mapping([&](uintptr_t low, uintptr_t high, const char* path, size_t path_length) {
+        const char* base = path;
+        for (const char* q = path; q < path + path_length; ++q)
+            if (*q == '/') base = q + 1;
+        if (path_length == strlen(exe) && strncmp(path, exe, path_length) == 0) {
+            if (exe_count == 0) exe_base = low;
+            if (exe_count < range_capacity) exe_ranges[exe_count++] = {low, high};
+        } else if ((shim_path && path_length == shim_length && strncmp(path, shim_path, path_length) == 0) ||
+                   starts_with(base, "libc.so") || starts_with(base, "libstdc++.so") ||
+                   starts_with(base, "libgcc_s.so") || starts_with(base, "libm.so") || starts_with(base, "ld-linux")) {
+            if (pass_count < range_capacity) pass_ranges[pass_count++] = {low, high};
         }
-        line = *end ? end + 1 : end;
-    }
+    });
 }
 
 void write_report(int);
