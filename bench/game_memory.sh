@@ -142,6 +142,9 @@ report() {
         "other heap $(($(value "$report" other_live_bytes) / 1024)) kB (peak $(($(value "$report" other_peak_bytes) / 1024)))"
     echo "$name own: heap $live kB (peak $peak, resident $touched), exe text $text kB," \
         "exe data $data kB, stacks $stacks kB ($(grep -c '^own_stack ' "$report") threads + main)"
+    echo "$name allocations: own $(value "$report" own_allocations), other $(value "$report" other_allocations)," \
+        "stack walks $(value "$report" unwound_allocations) ($(value "$report" unresolved_walks) found no asker)," \
+        "own blocks not in the table $(value "$report" untracked_own_blocks)"
     echo "$name own total $own_kb kB after ${seconds} s, $((own_kb - live + peak)) kB with the heap's peak"
     # The largest live own blocks by the code that asked for them.
     awk '$1 == "own_caller" { print $2, $3, $5 }' "$report" | head -5 | while read -r offset bytes blocks; do

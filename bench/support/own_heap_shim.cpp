@@ -89,7 +89,7 @@ struct alignas(64) Counter {
     void remove(int64_t bytes) { live.fetch_sub(bytes, std::memory_order_relaxed); }
 };
 Counter own_heap, other_heap;
-std::atomic<int64_t> unwound{0}, untracked{0};
+std::atomic<int64_t> unwound{0}, unresolved{0}, untracked{0};
 
 constexpr int stack_capacity = 64;
 std::atomic<uintptr_t> own_stacks[stack_capacity];
@@ -230,10 +230,15 @@ Origin origin_of(uintptr_t return_address) {
     if (within(exe_ranges, exe_count, return_address)) return {true, return_address};
     if (!within(pass_ranges, pass_count, return_address) || walking) return {false, return_address};
     walking = true;
-    Walk walk{0, {false, return_address}};
+    Walk walk{0, {false, 0}};
     _Unwind_Backtrace(walk_step, &walk);
     walking = false;
     unwound.fetch_add(1, std::memory_order_relaxed);
+    if (walk.found.caller == 0) {
+        // No frame outside the pass-through libraries: counted as not ours.
+        unresolved.fetch_add(1, std::memory_order_relaxed);
+        walk.found.caller = return_address;
+    }
     return walk.found;
 }
 
@@ -421,6 +426,7 @@ void write_report(int) {
         report.line("other_peak_bytes", uint64_t(other_heap.peak.load()));
         report.line("other_allocations", uint64_t(other_heap.allocations.load()));
         report.line("unwound_allocations", uint64_t(unwound.load()));
+        report.line("unresolved_walks", uint64_t(unresolved.load()));
         report.line("untracked_own_blocks", uint64_t(untracked.load()));
         report.line("exe_base", exe_base, 16);
         const int stacks = own_stack_count.load() < stack_capacity ? own_stack_count.load() : stack_capacity;
