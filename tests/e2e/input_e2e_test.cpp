@@ -33,6 +33,16 @@ struct Input : ::testing::Test {
         if (w) focus_window(x, w);
         return w;
     }
+    // The pointer put at (10, 20) in the program's focused window; that move
+    // comes as two events where the pointer now is.
+    void pointer_at_10_20(const ProgramProcess& p) {
+        const Window w = focused_window(p);
+        ASSERT_NE(w, 0u);
+        pointer_to(x, w, 10, 20);
+        const std::string moved = "10,20 0 0,0\n";
+        ASSERT_NE(p.stdout_once_it_holds(moved, 3000).find(moved), std::string::npos) << p.stdout_text();
+        pause_ms(200);
+    }
 };
 
 struct KeyCase {
@@ -253,13 +263,7 @@ TEST_F(Input, AHeldKeyRepeatsItsPressesAndIsReleasedOnce) {
 // Each event as the mouse_echo program shows it: "x,y buttons dx,dy".
 TEST_F(Input, AClickInTheWindowPutsItsTwoEventsInTheMouseQueue) {
     ProgramProcess p(x, "mouse_echo");
-    const Window w = focused_window(p);
-    ASSERT_NE(w, 0u);
-    pointer_to(x, w, 10, 20);
-    // The move comes first, as two events where the pointer now is.
-    const std::string moved = "10,20 0 0,0\n";
-    ASSERT_NE(p.stdout_once_it_holds(moved, 3000).find(moved), std::string::npos) << p.stdout_text();
-    pause_ms(200);
+    ASSERT_NO_FATAL_FAILURE(pointer_at_10_20(p));
     const std::string before = p.stdout_text();
     button_event(x, 1, true);
     button_event(x, 1, false);
@@ -272,12 +276,7 @@ TEST_F(Input, AClickInTheWindowPutsItsTwoEventsInTheMouseQueue) {
 // event's place, the first carrying the movement and the second none.
 TEST_F(Input, RawMouseMovementAppendsAMovementEventAndAStill) {
     ProgramProcess p(x, "mouse_echo");
-    const Window w = focused_window(p);
-    ASSERT_NE(w, 0u);
-    pointer_to(x, w, 10, 20);
-    const std::string moved = "10,20 0 0,0\n";
-    ASSERT_NE(p.stdout_once_it_holds(moved, 3000).find(moved), std::string::npos) << p.stdout_text();
-    pause_ms(200);
+    ASSERT_NO_FATAL_FAILURE(pointer_at_10_20(p));
     pointer_move_by(x, 5, 3);
     // The raw movement comes on its own connection, before or after the
     // pointer's move reaches the window.
