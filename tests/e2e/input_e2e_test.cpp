@@ -281,14 +281,20 @@ TEST_F(Input, RawMouseMovementAppendsAMovementEventAndAStill) {
     // The raw movement comes on its own connection, before or after the
     // pointer's move reaches the window.
     const std::string raw_before = "10,20 0 5,3\n10,20 0 0,0\n", raw_after = "15,23 0 5,3\n15,23 0 0,0\n";
-    const auto seen = [&] {
-        const std::string out = p.stdout_text();
-        return out.find(raw_before) != std::string::npos || out.find(raw_after) != std::string::npos;
+    const std::string pointer_move = "15,23 0 0,0\n15,23 0 0,0\n";
+    const auto has = [](const std::string& out, const std::string& part) {
+        return out.find(part) != std::string::npos;
     };
-    for (int waited = 0; waited < 3000 && !seen(); waited += 20) pause_ms(20);
-    EXPECT_TRUE(seen()) << p.stdout_text();
-    const std::string out = p.stdout_text();
-    EXPECT_NE(out.find("15,23 0 0,0\n15,23 0 0,0\n"), std::string::npos) << "the pointer's own move: " << out;
+    const auto both_seen = [&](const std::string& out) {
+        return (has(out, raw_before) || has(out, raw_after)) && has(out, pointer_move);
+    };
+    std::string out = p.stdout_text();
+    for (int waited = 0; waited < 3000 && !both_seen(out); waited += 20) {
+        pause_ms(20);
+        out = p.stdout_text();
+    }
+    EXPECT_TRUE(has(out, raw_before) || has(out, raw_after)) << "the raw movement: " << out;
+    EXPECT_TRUE(has(out, pointer_move)) << "the pointer's own move: " << out;
 }
 
 TEST_F(Input, WithoutAWindowManagerTheWindowLiesWhollyOnTheScreen) {
