@@ -26,10 +26,13 @@ void tick_count_update() {
 void main_loop_cycle(uint32_t& parity) {
     if (runtime_flags.close_requested.load() != 0) shutdown_run();
     tick_count_update();
-    platform_sleep_ms(15);
+    // One sleep for the cycle's 16 ms rather than 15 and then 1: every
+    // wake-up costs the idle process more than the work of the cycle. The
+    // in-retrace flag then spans the frame production only; nothing in this
+    // runtime reads it.
+    platform_sleep_ms(16);
     retrace_seen.store(1);
     retrace_in_progress.store(1);
-    platform_sleep_ms(1);
     if (runtime_flags.exit_requested.load() != 0) shutdown_run();
     parity ^= 1u;
     if (parity == 1) {

@@ -3,7 +3,9 @@
 // renderer (renderer.cpp) draws the newest one with OpenGL on the window
 // thread, together with hardware images and their queued commands. The frame
 // slots' state words are the only hand-over between the two threads.
+#include "hardware.h"
 #include "producer_state.h"
+#include "renderer.h"
 #include "runtime/core/error.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
@@ -211,6 +213,8 @@ void frame_produce() {
             slot_complete(*slot);
         else
             slot_skip(*slot);
+        // The window thread sleeps until told there is something to draw.
+        if (filled || fullscreen_request.load() != -1 || hardware_commands_ever_queued()) platform_window_wake();
     }
     if (producer_pause.load(std::memory_order_acquire) == 1) pause_answer();
     int32_t served = -1;

@@ -225,4 +225,8 @@ void window_reshaped(int width, int height) {
     rs.reshape_pending = false;
     rs.redraw_on_reshape = true;
     render_set_mode(0);
+    // Nothing else would ask: redraws come only when something is to draw.
+    glutPostRedisplay();
 }
+
+void window_redisplay() { glutPostRedisplay(); }
