@@ -19,7 +19,11 @@ uint32_t program_wait_begin() {
 }
 
 void program_wait(uint32_t seen, uint64_t deadline_ms) {
+    runtime_flags.program_sleeps.fetch_add(1);
     platform_word_wait(runtime_flags.program_wake, seen, deadline_ms);
 }
 
-void program_wait_end() { runtime_flags.program_waiting.store(0); }
+void program_wait_end() {
+    runtime_flags.program_sleeps.fetch_add(1);
+    runtime_flags.program_waiting.store(0);
+}

@@ -28,6 +28,10 @@ struct RuntimeFlags {
     // the event flag or the key activity bumps it (and wakes a waiter).
     std::atomic<uint32_t> program_wake{0};
     std::atomic<uint32_t> program_waiting{0};  // a wait may be asleep on program_wake
+    // Bumped by the program thread before each sleep of a wait and when the
+    // wait ends, after any drawing it did: while program_waiting holds and
+    // this has not moved, the program has drawn nothing.
+    std::atomic<uint32_t> program_sleeps{0};
 };
 
 extern RuntimeFlags runtime_flags;
