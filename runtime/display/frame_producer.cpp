@@ -75,6 +75,12 @@ void slot_complete(SoftwareFrame& slot) {
     last_completed_number.store(number, std::memory_order_release);
 }
 
+bool ready_frame_waiting() {
+    for (const SoftwareFrame& slot : frame_slots)
+        if (slot.state.load(std::memory_order_acquire) == frame_ready) return true;
+    return false;
+}
+
 void slot_skip(SoftwareFrame& slot) {
     if (slot.state.load(std::memory_order_relaxed) != frame_filling) return;
     last_completed_number.store(slot.number.load(std::memory_order_relaxed), std::memory_order_release);
@@ -229,8 +235,11 @@ void frame_produce() {
             slot_complete(*slot);
         else
             slot_skip(*slot);
-        // The window thread sleeps until told there is something to draw.
-        if (filled || fullscreen_request.load() != -1 || hardware_commands_ever_queued()) platform_window_wake();
+        // The window thread sleeps until told there is something to draw: a
+        // frame not yet taken (asked again while one waits, so a lost wake-up
+        // costs one pass), a full-screen request, hardware commands.
+        if (ready_frame_waiting() || fullscreen_request.load() != -1 || hardware_commands_ever_queued())
+            platform_window_wake();
     }
     if (producer_pause.load(std::memory_order_acquire) == 1) pause_answer();
     int32_t served = -1;

@@ -229,4 +229,8 @@ void window_reshaped(int width, int height) {
     glutPostRedisplay();
 }
 
-void window_redisplay() { glutPostRedisplay(); }
+void window_redisplay() {
+    // Called from the window's event hooks, which still run while the process
+    // ends and the window library has already let go of its window.
+    if (glutGet(GLUT_INIT_STATE) && glutGetWindow() != 0) glutPostRedisplay();
+}

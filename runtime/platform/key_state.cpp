@@ -57,6 +57,20 @@ void indicators_follow(Display* d) {
     keyboard.xkb_event = event;
 }
 
+// Xlib's error handler is one for the whole process, and its default ends the
+// process. A request of ours that fails (a redisplay wake-up sent to a window
+// that is going away as the process ends) is no reason for that; errors on
+// other connections go to the handler that was there before.
+XErrorHandler errors_elsewhere = nullptr;
+
+int own_connection_error(Display* display, XErrorEvent* error) {
+    if (display == keyboard.display) {
+        if (error->request_code == X_SendEvent) x11_window_wake_lost();
+        return 0;
+    }
+    return errors_elsewhere ? errors_elsewhere(display, error) : 0;
+}
+
 // Opened on first use and kept; when no display can be opened the answer is
 // "nothing held", and the next try waits a second so that a machine without
 // a display does not pay for an attempt on every question.
@@ -67,6 +81,7 @@ bool keyboard_open() {
     keyboard.next_try_ms = now + 1000;
     Display* d = platform_display_open();
     if (!d) return false;
+    if (!errors_elsewhere) errors_elsewhere = XSetErrorHandler(own_connection_error);
     const KeySym syms[] = {XK_Scroll_Lock, XK_Caps_Lock, XK_Num_Lock, XK_Shift_L, XK_Shift_R,
                            XK_Control_L,   XK_Control_R, XK_Alt_L,    XK_Alt_R};
     static_assert(std::size(syms) == platform_key_count);

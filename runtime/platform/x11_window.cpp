@@ -111,6 +111,8 @@ uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits
     return uint64_t(window);
 }
 
+void x11_window_wake_lost() { hooks.wake_sent.store(false); }
+
 void platform_window_wake() {
     const Window window = hooks.wake_window.load(std::memory_order_acquire);
     if (!window || hooks.wake_sent.exchange(true)) return;
