@@ -23,9 +23,37 @@ struct RuntimeFlags {
     std::atomic<uint8_t> pause_flags{0};  // bit 0 while paused
     std::atomic<int32_t> events_suppressed{0};
     std::atomic<int32_t> key_activity{0};  // ends a wait for a key
+
+    // A program-thread wait sleeps on this count instead of polling; raising
+    // the event flag or the key activity bumps it (and wakes a waiter).
+    std::atomic<uint32_t> program_wake{0};
+    std::atomic<uint32_t> program_waiting{0};  // a wait may be asleep on program_wake
+    // Bumped by the program thread before each sleep of a wait and when the
+    // wait ends, after any drawing it did: while program_waiting holds and
+    // this has not moved, the program has drawn nothing.
+    std::atomic<uint32_t> program_sleeps{0};
 };
 
 extern RuntimeFlags runtime_flags;
 
+// Any thread: wakes a program-thread wait to look at the flags again.
+void program_thread_wake();
+
 // Any thread may raise the event flag; only the program thread clears it.
-inline void event_flag_raise() { runtime_flags.event_flag.store(1, std::memory_order_release); }
+inline void event_flag_raise() {
+    runtime_flags.event_flag.store(1, std::memory_order_release);
+    program_thread_wake();
+}
+
+// Any thread: a key was pressed (or a trapped event ran); ends a running wait.
+inline void key_activity_raise() {
+    runtime_flags.key_activity.store(1, std::memory_order_release);
+    program_thread_wake();
+}
+
+// The program thread's side: take the count before looking at the flags,
+// then sleep until it moves or the deadline (a platform_clock_ms() reading)
+// passes; a raise in between makes the sleep return at once.
+uint32_t program_wait_begin();
+void program_wait(uint32_t seen, uint64_t deadline_ms);
+void program_wait_end();

@@ -20,6 +20,8 @@ void frame_render();
 void window_reshaped(int width, int height);
 // Set when part of the window was uncovered: the frame must be drawn again.
 extern std::atomic<uint32_t> window_exposed;
+// Window thread: asks the window library to run the display callback soon.
+void window_redisplay();
 
 // ---- input -------------------------------------------------------------------
 void mouse_lists_create();          // the mouse input queue list

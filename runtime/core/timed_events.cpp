@@ -106,7 +106,7 @@ void timed_events_dispatch() {
             if (program_event_handler) program_event_handler(r.handler);
             r.fired = 0;
             timed_events_wake();  // the record may fire again
-            runtime_flags.key_activity.store(1);
+            key_activity_raise();
         }
     }
 }

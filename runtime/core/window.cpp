@@ -14,15 +14,14 @@
 
 #include <cstdio>
 
-double display_rate = 60.0;
-
 void display_timer_tick(int) {
+    // Only the first redraw comes from here. After it, the window thread is
+    // asked to redraw when there is something to draw: the frame producer
+    // wakes it for every new frame, and uncovering or resizing the window
+    // asks too. A timer ticking 60 times a second would wake the thread for
+    // nothing on a screen that does not change; frames come at most 30 times
+    // a second, and each is now drawn as soon as it is ready.
     glutPostRedisplay();
-    // The whole period goes to the window library's own wait: a sleep here
-    // would only hold up key and window events and wake the thread twice.
-    int ms = int(1000.0 / display_rate);
-    if (ms <= 0) ms = 1;
-    glutTimerFunc(unsigned(ms), display_timer_tick, 0);
 }
 
 void window_create_and_run(int argc, char** argv) {
@@ -45,7 +44,8 @@ void window_create_and_run(int argc, char** argv) {
     if (!platform_window_manager_running()) glutInitWindowPosition(0, 0);
     glutCreateWindow("Untitled");
     window_input_hooks_install();
-    runtime_flags.window_handle.store(platform_window_hooks_install(runtime_flags.close_requested, window_exposed));
+    runtime_flags.window_handle.store(
+        platform_window_hooks_install(runtime_flags.close_requested, window_exposed, window_redisplay));
     runtime_flags.window_created.store(1);
     // Again, now that the GL driver has registered its handlers, so that an
     // exit() inside the window library runs this guard first.

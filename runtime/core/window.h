@@ -9,10 +9,8 @@ void window_create_and_run(int argc, char** argv);
 // Hands the window's Pause and Break keys, scan codes, raw mouse movement and
 // focus loss to the input subsystem; right after the window exists.
 void window_input_hooks_install();
-// The display timer: asks for a redraw about 60 times a second.
+// The display timer: asks for the first redraw once the window exists.
 void display_timer_tick(int value);
-// The display rate in frames per second.
-extern double display_rate;
 // The Shift, Ctrl and Alt state of the key event being handled (the window
 // library's modifier bits 1, 2 and 4); only inside a key callback.
 int window_key_modifiers();

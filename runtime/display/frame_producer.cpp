@@ -3,8 +3,11 @@
 // renderer (renderer.cpp) draws the newest one with OpenGL on the window
 // thread, together with hardware images and their queued commands. The frame
 // slots' state words are the only hand-over between the two threads.
+#include "hardware.h"
 #include "producer_state.h"
+#include "renderer.h"
 #include "runtime/core/error.h"
+#include "runtime/core/flags.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"
@@ -72,6 +75,12 @@ void slot_complete(SoftwareFrame& slot) {
     last_completed_number.store(number, std::memory_order_release);
 }
 
+bool ready_frame_waiting() {
+    for (const SoftwareFrame& slot : frame_slots)
+        if (slot.state.load(std::memory_order_acquire) == frame_ready) return true;
+    return false;
+}
+
 void slot_skip(SoftwareFrame& slot) {
     if (slot.state.load(std::memory_order_relaxed) != frame_filling) return;
     last_completed_number.store(slot.number.load(std::memory_order_relaxed), std::memory_order_release);
@@ -118,20 +127,35 @@ bool indexed_path(SoftwareFrame& slot, const ImageRecord& screen) {
     if (screen.mode == 10) pseudo_colours_apply(screen);
     const uint64_t count = uint64_t(screen.width) * screen.height;
     const uint32_t entries = screen.bits_per_pixel >= 8 ? 256u : (1u << screen.bits_per_pixel);
+    // Only the program thread draws. Read before looking at the screen, so
+    // the look sees every drawing done before the count was bumped.
+    const bool waiting = runtime_flags.program_waiting.load() != 0;
+    const uint32_t sleeps = runtime_flags.program_sleeps.load();
+    const bool slept_since_look = state.looked_while_waiting && waiting && sleeps == state.looked_at_sleeps;
+    state.looked_while_waiting = false;
     if (count != state.pixel_copy_bytes) {
         if (!copy_resize(state.pixel_copy, state.pixel_copy_bytes, count)) return false;
     } else if (force_frame.load() == 0) {
         if (software_layer_position.load() == 0) return false;
         // Unchanged is the common case: compare first, copy only on a change.
-        if (!screen_shared_access(state.pixel_copy, screen.pixels, count, true) &&
-            !screen_shared_access(state.palette_copy, screen.palette, entries * 4, true) &&
-            previous_frame_valid.load() != 0)
+        // A program asleep in a wait since the last look has drawn nothing,
+        // which spares comparing the whole screen again (mode 10's colours
+        // change with the clock, so it is always compared).
+        if ((slept_since_look && screen.mode != 10 && previous_frame_valid.load() != 0) ||
+            (!screen_shared_access(state.pixel_copy, screen.pixels, count, true) &&
+             !screen_shared_access(state.palette_copy, screen.palette, entries * 4, true) &&
+             previous_frame_valid.load() != 0)) {
+            state.looked_while_waiting = waiting;
+            state.looked_at_sleeps = sleeps;
             return false;
+        }
     }
     if (!frame_make_room(slot, screen.width, screen.height)) return false;
     screen_shared_access(state.pixel_copy, screen.pixels, count, false);
     screen_shared_access(state.palette_copy, screen.palette, entries * 4, false);
     frame_convert_indexed(slot.pixels, state.pixel_copy, count, state.palette_copy);
+    state.looked_while_waiting = waiting;
+    state.looked_at_sleeps = sleeps;
     return true;
 }
 
@@ -211,6 +235,11 @@ void frame_produce() {
             slot_complete(*slot);
         else
             slot_skip(*slot);
+        // The window thread sleeps until told there is something to draw: a
+        // frame not yet taken (asked again while one waits, so a lost wake-up
+        // costs one pass), a full-screen request, hardware commands.
+        if (ready_frame_waiting() || fullscreen_request.load() != -1 || hardware_commands_ever_queued())
+            platform_window_wake();
     }
     if (producer_pause.load(std::memory_order_acquire) == 1) pause_answer();
     int32_t served = -1;

@@ -101,6 +101,9 @@ int32_t hardware_queue_free(int32_t image);
 void hardware_commands_queue_reset();  // an empty chain
 // Whether commands wait that no render has reached yet.
 bool hardware_commands_waiting();
+// Any thread: whether any command was ever queued (renders then follow every
+// producer pass, for the commands stamped with the frame it skipped or made).
+bool hardware_commands_ever_queued();
 // Replays the queue in one hardware pass for the chosen frame; layer is 0 or
 // -1, first says whether this is the render's first hardware pass.
 void hardware_commands_replay(uint64_t chosen_number, int32_t layer, bool first);

@@ -91,6 +91,8 @@ void position_advance(int32_t to) {
 
 }  // namespace
 
+bool hardware_commands_ever_queued() { return link_load(queue.head) != 0; }
+
 bool hardware_commands_waiting() {
     int32_t h = link_load(queue.head);
     if (queue.position) {

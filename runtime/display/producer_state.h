@@ -13,6 +13,11 @@ struct ProducerState {
     uint8_t* pixel_copy = nullptr;   // PixelCopy
     uint64_t pixel_copy_bytes = 1;
     uint32_t palette_copy[256] = {};  // PaletteCopy
+    // The indexed copies were last found equal to the screen (or made from
+    // it) while the program thread slept in a wait, at this count of its
+    // sleeps (runtime_flags.program_sleeps).
+    bool looked_while_waiting = false;
+    uint32_t looked_at_sleeps = 0;
     // The text frame's cursor cell and blink phases last drawn.
     int32_t cursor_column = -1;
     int32_t cursor_row = -1;

@@ -231,4 +231,12 @@ void window_reshaped(int width, int height) {
     rs.reshape_pending = false;
     rs.redraw_on_reshape = true;
     render_set_mode(0);
+    // Nothing else would ask: redraws come only when something is to draw.
+    glutPostRedisplay();
+}
+
+void window_redisplay() {
+    // Called from the window's event hooks, which still run while the process
+    // ends and the window library has already let go of its window.
+    if (glutGet(GLUT_INIT_STATE) && glutGetWindow() != 0) glutPostRedisplay();
 }

@@ -15,6 +15,8 @@ extern std::atomic<int32_t> fullscreen_smooth;
 // Window callbacks (window thread).
 void frame_render();
 void window_reshaped(int width, int height);
+// Window thread: asks the window library to run the display callback soon.
+void window_redisplay();
 
 // The renderer's state from zero (window 640 x 400, nothing shown).
 void renderer_reset();

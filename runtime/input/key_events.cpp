@@ -191,7 +191,7 @@ void key_press_locked(KeyCode x) {
     if (x == key_insert || x == key_scroll_lock) was_down = key_held(x);
     key_state_add(x);
     if (!press_acts_on_runtime(x) && !key_trap_check(x)) press_to_ring(x, was_down);
-    runtime_flags.key_activity.store(1, std::memory_order_release);
+    key_activity_raise();
 }
 
 void key_release_locked(KeyCode x) {

@@ -30,5 +30,5 @@ void key_release_locked(KeyCode x);
 
 // The whole input state from zero, as start-up leaves it: no key held, empty
 // ring, traps at their defaults, no hits, fresh devices and mouse queue. The
-// lock state is read from the keyboard (platform_key_state) as at start-up.
+// lock state is read from the keyboard (platform_keyboard_state) as at start-up.
 void input_init();

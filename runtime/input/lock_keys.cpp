@@ -41,27 +41,24 @@ void lock_keys_record_at_startup() {
         {PlatformKey::right_shift, key_right_shift, 303}, {PlatformKey::left_ctrl, key_left_ctrl, 306},
         {PlatformKey::right_ctrl, key_right_ctrl, 305},   {PlatformKey::left_alt, key_left_alt, 308},
         {PlatformKey::right_alt, key_right_alt, 307}};
-    bool down[std::size(held_at_start)];
-    for (size_t i = 0; i < std::size(held_at_start); ++i) down[i] = platform_key_state(held_at_start[i].key).down;
-    const bool scroll_on = platform_key_state(PlatformKey::scroll_lock).toggled;
-    const bool caps_on = platform_key_state(PlatformKey::caps_lock).toggled;
-    const bool num_on = platform_key_state(PlatformKey::num_lock).toggled;
+    const PlatformKeyboardState keys = platform_keyboard_state(true);
+    const bool scroll_on = keys[PlatformKey::scroll_lock].toggled;
 
     input_lock.lock();
     if (scroll_on) key_state_add(key_state_scroll_lock_on);
     for (size_t i = 0; i < std::size(held_at_start); ++i) {
-        if (!down[i]) continue;
+        if (!keys[held_at_start[i].key].down) continue;
         native_key_number_set(held_at_start[i].native);
         key_press_locked(held_at_start[i].code);
     }
     // A Scroll Lock key held at start toggled the state as it was pressed;
     // the keyboard's own state wins.
     if (scroll_on != key_held(key_state_scroll_lock_on)) key_state_toggle(key_state_scroll_lock_on);
-    if (caps_on) {
+    if (keys[PlatformKey::caps_lock].toggled) {
         native_key_number_set(301);
         key_press_locked(key_caps_lock);
     }
-    if (num_on) {
+    if (keys[PlatformKey::num_lock].toggled) {
         native_key_number_set(300);
         key_press_locked(key_num_lock);
     }
@@ -78,16 +75,15 @@ void keyboard_startup() {
 }
 
 void lock_keys_follow() {
-    const bool scroll_on = platform_key_state(PlatformKey::scroll_lock).toggled;
-    const bool caps_on = platform_key_state(PlatformKey::caps_lock).toggled;
-    const bool num_on = platform_key_state(PlatformKey::num_lock).toggled;
+    // One look at the keyboard serves all three locks of this cycle.
+    const PlatformKeyboardState keys = platform_keyboard_state(false);
 
     input_lock.lock();
-    if (scroll_on != key_held(key_state_scroll_lock_on)) {
+    if (keys[PlatformKey::scroll_lock].toggled != key_held(key_state_scroll_lock_on)) {
         key_state_toggle(key_state_scroll_lock_on);
         keyboard_flags_update();
     }
-    lock_key_follow(key_caps_lock, 301, caps_on);
-    lock_key_follow(key_num_lock, 300, num_on);
+    lock_key_follow(key_caps_lock, 301, keys[PlatformKey::caps_lock].toggled);
+    lock_key_follow(key_num_lock, 300, keys[PlatformKey::num_lock].toggled);
     input_lock.unlock();
 }

@@ -109,7 +109,15 @@ bool platform_display_available();
 // sets exposed to 1.
 // True when a window manager runs on the display (it then places windows).
 bool platform_window_manager_running();
-uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed);
+// redisplay is called on the window thread when the window was uncovered and
+// after platform_window_wake.
+uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed,
+                                       void (*redisplay)());
+// Any thread: has the window thread call the redisplay given above soon, even
+// while it sleeps waiting for window events. Wakes that come before it has
+// answered the last one are folded into that one; before the hooks are in,
+// nothing happens.
+void platform_window_wake();
 
 // What the window's own key and mouse hooks report, each called on the window
 // thread in the order the events arrived. The window library's callbacks still
@@ -151,14 +159,23 @@ enum class PlatformKey {
     left_alt,
     right_alt
 };
+constexpr int platform_key_count = int(PlatformKey::right_alt) + 1;
 struct PlatformKeyState {
     bool down;     // held now
     bool toggled;  // the lock is on (lock keys only)
 };
-// Any thread. Caps Lock and Num Lock come from the keyboard's indicators, the
-// Scroll Lock toggle from the window's own key events (the usual keymap gives
-// it no indicator), the held state from the keyboard itself.
-PlatformKeyState platform_key_state(PlatformKey key);
+// The whole keyboard at one moment, indexed by PlatformKey.
+struct PlatformKeyboardState {
+    PlatformKeyState keys[platform_key_count];
+    const PlatformKeyState& operator[](PlatformKey key) const { return keys[int(key)]; }
+};
+// Any thread. Caps Lock and Num Lock come from the keyboard's indicators, which
+// the platform follows from the server's indicator events, so reading them
+// costs no round trip to the X server; the Scroll Lock toggle from the
+// window's own key events (the usual keymap gives it no indicator). With
+// held_keys the held state of every key comes too, from one question to the
+// server; without it every down is false.
+PlatformKeyboardState platform_keyboard_state(bool held_keys);
 
 // ---- files -------------------------------------------------------------------
 // Names may use '\' as well as '/' between folders, as the programs of this

@@ -91,11 +91,13 @@ void platform_word_wait(std::atomic<uint32_t>& word, uint32_t expected, uint64_t
     if (deadline_ms < (uint64_t(1) << 40)) {
         int64_t until_ns;
         if (test_clock_set.load(std::memory_order_acquire)) {
-            const uint64_t now = test_clock_value.load();
-            if (deadline_ms <= now) return;
+            // A test may move its clock at any moment: look again after a
+            // real millisecond (callers loop until their deadline). Its
+            // clock is not read here, so no reading is taken from a test
+            // that scripts each one.
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            until_ns = nanoseconds(ts) + int64_t(deadline_ms - now) * 1000000;
+            until_ns = nanoseconds(ts) + 1000000;
         } else {
             until_ns = int64_t(process_start_ms + deadline_ms) * 1000000;
         }

@@ -23,5 +23,6 @@ void platform_test_set_clock_ms(uint64_t ms);
 // reading thread: a test can then choose the time each reading sees.
 void platform_test_set_clock_source(std::function<uint64_t()> source);
 void platform_test_clear_clock();
-// While set, platform_key_state() answers from state instead of the keyboard.
+// While set, platform_keyboard_state() asks state for each key instead of the
+// keyboard.
 void platform_test_set_key_state(std::function<PlatformKeyState(PlatformKey)> state);

@@ -48,3 +48,7 @@ public:
 private:
     std::lock_guard<std::mutex> hold_;
 };
+
+// A redisplay wake-up the server refused (its window was not there): the next
+// wake-up is sent again rather than waiting for this one's answer.
+void x11_window_wake_lost();

@@ -1,7 +1,8 @@
 // Hooks into the window library's event handling that its callbacks do not
 // offer. Xlib lets us install a converter for each wire event type; it runs as
 // each event is read, before the window library sees it. Inside a converter the
-// display lock is held, so the hooks only set atomics: any Xlib call there would
+// display lock is held, so the hooks only set atomics or ask the window
+// library for a redisplay (a flag of its own): any Xlib call there would
 // deadlock the window thread. Atoms are interned before the hooks go in.
 #include "platform.h"
 #include "x11_internal.h"
@@ -20,6 +21,13 @@ struct WindowHooks {
     WireToEventProc next_expose = nullptr;
     std::atomic<uint32_t>* close_bits = nullptr;
     std::atomic<uint32_t>* exposed = nullptr;
+    void (*redisplay)() = nullptr;
+    // Wake-ups sent from other threads, as a client message to the window
+    // through the platform's own connection: the window thread sleeps on its
+    // connection, and the message is what ends that sleep.
+    Atom wake = 0;
+    std::atomic<Window> wake_window{0};  // set once the hooks are in
+    std::atomic<bool> wake_sent{false};  // a wake is on its way, not yet answered
 };
 WindowHooks hooks;
 
@@ -32,6 +40,12 @@ Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
         hooks.close_bits->fetch_or(1u);
         return False;
     }
+    if (keep && event->xclient.message_type == hooks.wake) {
+        // Cleared first: a wake sent from now on is a new one.
+        hooks.wake_sent.store(false);
+        hooks.redisplay();
+        return False;
+    }
     return keep;
 }
 
@@ -39,7 +53,10 @@ Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
 // only draws when something changed, so it has to hear of it.
 Bool on_expose(Display* display, XEvent* event, xEvent* wire) {
     Bool keep = hooks.next_expose(display, event, wire);
-    if (keep) hooks.exposed->store(1);
+    if (keep) {
+        hooks.exposed->store(1);
+        hooks.redisplay();
+    }
     return keep;
 }
 
@@ -77,15 +94,40 @@ bool platform_window_manager_running() {
     return own.get() && window_manager_running(own.get());
 }
 
-uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed) {
+uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits, std::atomic<uint32_t>& exposed,
+                                       void (*redisplay)()) {
     Display* display = glXGetCurrentDisplay();
     GLXDrawable window = glXGetCurrentDrawable();
     if (!display) return uint64_t(window);
     hooks.close_bits = &close_request_bits;
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    hooks.wake = XInternAtom(display, "RUNTIME_REDISPLAY", False);
     hooks.exposed = &exposed;
+    hooks.redisplay = redisplay;
     hooks.next_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
     hooks.next_expose = XESetWireToEvent(display, Expose, on_expose);
+    hooks.wake_window.store(Window(window), std::memory_order_release);
     return uint64_t(window);
+}
+
+void x11_window_wake_lost() { hooks.wake_sent.store(false); }
+
+void platform_window_wake() {
+    const Window window = hooks.wake_window.load(std::memory_order_acquire);
+    if (!window || hooks.wake_sent.exchange(true)) return;
+    OwnDisplay own;
+    Display* display = own.get();
+    if (!display) {
+        hooks.wake_sent.store(false);
+        return;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = hooks.wake;
+    e.xclient.format = 32;
+    // No event mask: the message goes to the client that made the window.
+    XSendEvent(display, window, False, NoEventMask, &e);
+    XFlush(display);
 }

@@ -1,7 +1,8 @@
 // The 24-bit random generator, the time-of-day clock on the emulated timer's
 // 18.2 ticks a second, and waits that keep the program responsive: a wait
-// runs the event check every few milliseconds, so a pause, an error dialog or
-// a stop request is honoured while it waits.
+// sleeps until its time is up or something raises the event flag or a key,
+// and runs the event check then, so a pause, an error dialog or a stop
+// request is honoured while it waits.
 #include "random_clock.h"
 
 #include "runtime/core/error.h"
@@ -103,24 +104,27 @@ void wait_seconds(double seconds, bool seconds_given) {
     const uint64_t start = seconds_given ? clock_ms() : 0;
     const double target_ms = seconds * 1000;
     for (;;) {
+        const uint32_t seen = program_wait_begin();
         event_check(0, 0, nullptr);
-        if (runtime_flags.key_activity.load() != 0 || runtime_flags.stop_requested.load() != 0) return;
+        if (runtime_flags.key_activity.load() != 0 || runtime_flags.stop_requested.load() != 0) break;
         // Not a number waits for a key like no time at all.
         if (!(target_ms > 0)) {
-            platform_sleep_ms(9);
+            program_wait(seen, platform_no_deadline);
             continue;
         }
         const uint64_t now = clock_ms();
-        if (now < start) return;
+        if (now < start) break;
         const double elapsed = double(now - start);
-        if (elapsed >= target_ms) return;
+        if (elapsed >= target_ms) break;
         const double remaining = std::trunc(target_ms - elapsed);
         if (remaining < 10) {
             platform_sleep_ms(remaining < 1 ? 1 : uint32_t(remaining));
-            return;
+            break;
         }
-        platform_sleep_ms(9);
+        // Until the last short stretch, which is slept out whole.
+        program_wait(seen, now + uint64_t(remaining) - 9);
     }
+    program_wait_end();
 }
 
 int64_t round_to_int64(double x) {

@@ -1,6 +1,7 @@
 // The frame producer without a window: slot hand-over, the indexed, direct
 // and pseudo-colour paths and their change detection.
 #include "display_fixture.h"
+#include "runtime/core/flags.h"
 
 #include <cstring>
 #include <random>
@@ -85,6 +86,32 @@ TEST_F(Producer, IndexedChangeDetection) {
         EXPECT_EQ(produce(), step.frame) << step.what;
         EXPECT_EQ(force_frame.load(), 0) << step.what;
     }
+}
+
+// While the program sleeps in a wait it draws nothing, so the producer need
+// not compare the screen again; whatever it drew before each sleep, and after
+// the wait, still makes a frame.
+TEST_F(Producer, AProgramAsleepInAWaitDrawsNothingNewUntilItWakes) {
+    screen_set_mode(9, 0, 0, screen_mode_given);
+    ImageRecord& r = screen();
+    ASSERT_TRUE(produce()) << "first frame";
+    uint32_t seen = program_wait_begin();
+    r.pixels[10] = 3;  // drawn by the wait's event check, before it sleeps
+    program_wait(seen, 0);
+    EXPECT_TRUE(produce()) << "what was drawn before the sleep";
+    EXPECT_FALSE(produce()) << "still asleep";
+    r.pixels[11] = 4;  // (no program draws while asleep: this shows the screen is not compared)
+    EXPECT_FALSE(produce()) << "asleep since the last look";
+    seen = program_wait_begin();
+    program_wait(seen, 0);
+    EXPECT_TRUE(produce()) << "woke and slept again";
+    r.pixels[12] = 5;
+    force_frame.store(1);
+    EXPECT_TRUE(produce()) << "forced while asleep";
+    program_wait_end();
+    r.pixels[13] = 6;
+    EXPECT_TRUE(produce()) << "after the wait";
+    EXPECT_FALSE(produce()) << "running, nothing new";
 }
 
 TEST_F(Producer, SkippedPassPublishesItsNumberAndFreesItsSlot) {

@@ -232,6 +232,36 @@ TEST_F(Input, CapsLockOnAtStartIsInTheFlagByteBeforeTheFirstStatement) {
     }
 }
 
+// Caps Lock and Num Lock turned while another window has the keyboard reach
+// the program only through the main loop's following of the keyboard: each
+// change shows in flag byte hex 417 (bit 6 Caps Lock, bit 5 Num Lock).
+TEST_F(Input, LocksTurnedInAnotherWindowAreFollowed) {
+    ProgramProcess p(x, "flag_bytes");
+    std::string out = p.stdout_once_it_holds("\n", 10000);
+    unsigned first = 0, more = 0;
+    ASSERT_EQ(sscanf(out.c_str(), "417=%u 418=%u", &first, &more), 2) << out << p.stderr_text();
+    ASSERT_EQ(first & 0x60, 0u) << "no lock on at the start";
+    ASSERT_NE(find_window(x, "Untitled", 10000), 0u) << p.stderr_text();
+    ::Display* d = x.display();
+    const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 500, 200, 100, 0, 0, 0xFFFFFF);
+    XMapRaised(d, other);
+    XSync(d, False);
+    focus_window(x, other);
+
+    const struct {
+        unsigned key;
+        unsigned flags;
+    } steps[] = {{caps_lock, 0x40}, {num_lock, 0x60}, {caps_lock, 0x20}, {num_lock, 0}};
+    for (const auto& step : steps) {
+        key_chord(x, {step.key});
+        const std::string line = "\n417=" + std::to_string(first | step.flags) + " ";
+        out = p.stdout_once_it_holds(line, 2000);
+        // Each value is new at its step (the first line has no newline before it).
+        ASSERT_NE(out.find(line), std::string::npos) << "waiting for" << line << "in\n" << out;
+    }
+    XDestroyWindow(d, other);
+}
+
 // A key held until the server repeats it gives repeated presses and one
 // release: several keys in the ring, but the keyboard device records one
 // down and one up, under the key's scan code (A is hex 1E).

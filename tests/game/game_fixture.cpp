@@ -121,7 +121,7 @@ void GameSimulation::play(const std::function<bool(int, GameState&)>& script) {
     // A person at the keyboard: the waits for a key end.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (!ended) {
-        runtime_flags.key_activity = 1;
+        key_activity_raise();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (std::chrono::steady_clock::now() > deadline) {
             // The program thread cannot be taken back; nothing else can run.

@@ -1,6 +1,6 @@
 // Writes the keyboard flag bytes at hex 417 and 418 as its very first
-// statement, before anything could have followed the lock keys, then waits to
-// be closed.
+// statement, before anything could have followed the lock keys, and again
+// whenever the byte at hex 417 changes, until it is closed.
 #include "runtime/core/program.h"
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
@@ -8,13 +8,25 @@
 
 #include <cstdio>
 
+namespace {
+
+uint8_t flags_print() {
+    const uint8_t flags = emulated_memory()[0x417];
+    printf("417=%u 418=%u\n", unsigned(flags), unsigned(emulated_memory()[0x418]));
+    fflush(stdout);
+    return flags;
+}
+
+}  // namespace
+
 void program_main(int) {
     program_prologue();
-    STATEMENT(10) {
-        printf("417=%u 418=%u\n", unsigned(emulated_memory()[0x417]), unsigned(emulated_memory()[0x418]));
-        fflush(stdout);
-    }
+    static uint8_t shown;
+    STATEMENT(10) { shown = flags_print(); }
     LABEL(20);
     STATEMENT(30) { platform_sleep_ms(10); }
+    STATEMENT(40) {
+        if (emulated_memory()[0x417] != shown) shown = flags_print();
+    }
     goto label_20;
 }

@@ -161,7 +161,7 @@ TEST_F(RandomClock, AWaitEndsAtAKeyPress) {
         runtime_flags.key_activity.store(1);  // an earlier key does not count
         WaitRun run(given ? 100 : 0, given);
         EXPECT_FALSE(run.finishes_within(100));
-        runtime_flags.key_activity.store(1);
+        key_activity_raise();  // as a key press does
         EXPECT_TRUE(run.finishes_within(1000));
     }
 }
@@ -173,6 +173,7 @@ TEST_F(RandomClock, AWaitEndsWhenTheProgramIsToStop) {
     WaitRun run(0, false);
     EXPECT_FALSE(run.finishes_within(100));
     runtime_flags.stop_requested.store(1);
+    event_flag_raise();  // as the shutdown does
     EXPECT_TRUE(run.finishes_within(1000));
 }
 
