@@ -26,15 +26,11 @@ void tick_count_update() {
 void main_loop_cycle(uint32_t& parity) {
     if (runtime_flags.close_requested.load() != 0) shutdown_run();
     tick_count_update();
-    // A frame cycle and the lock-key cycle after it share one wake-up: the
-    // pair sleeps its 32 ms in one go before the frame cycle, and the lock-key
-    // cycle follows at once. Each wake-up of this thread costs the idle
-    // process more than all the work of both cycles, and frames and lock keys
-    // keep their pace of one every 32 ms; the tick count is written at every
-    // wake-up, so it is at most 32 ms old instead of 16, against the 55 ms
-    // between its steps. The in-retrace flag spans the frame production only;
-    // nothing in this runtime reads it.
-    if (parity == 0) platform_sleep_ms(32);
+    // The cycle's 15 ms and 1 ms sleeps are one 16 ms sleep: the second only
+    // held the in-retrace flag up, which nothing in this runtime reads, and
+    // each wake-up of this thread costs the idle process more than the work
+    // of the cycle. The flag now spans the frame production.
+    platform_sleep_ms(16);
     retrace_seen.store(1);
     retrace_in_progress.store(1);
     if (runtime_flags.exit_requested.load() != 0) shutdown_run();
