@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -26,24 +25,37 @@ int64_t now_ns() {
         .count();
 }
 
-// The stamp of the n-th key the program read (from 0), waiting for it.
-bool program_stamp(const ProgramProcess& p, int n, int64_t& stamp) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::istringstream lines(p.stdout_text());
-        unsigned code = 0;
-        long long ns = 0;
-        int count = 0;
-        while (lines >> code >> ns) {
-            if (count++ == n) {
-                stamp = ns;
+// The program's stamps as it writes them, read as they come: each look
+// parses only the lines added since the last, so that the benchmark's own
+// polling stays light beside a program that keeps one core busy (re-reading
+// the whole output every millisecond took the program thread's processor
+// away from it for milliseconds late in a run).
+struct StampReader {
+    const ProgramProcess& program;
+    size_t parsed_bytes = 0;
+    std::vector<int64_t> stamps;
+
+    // The stamp of the n-th key the program read (from 0), waiting for it.
+    bool stamp(int n, int64_t& at) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string out = program.stdout_text();
+            size_t end;
+            while ((end = out.find('\n', parsed_bytes)) != std::string::npos) {
+                unsigned code = 0;
+                long long ns = 0;
+                if (sscanf(out.c_str() + parsed_bytes, "%u %lld", &code, &ns) == 2) stamps.push_back(ns);
+                parsed_bytes = end + 1;
+            }
+            if (int(stamps.size()) > n) {
+                at = stamps[size_t(n)];
                 return true;
             }
+            pause_ms(1);
         }
-        pause_ms(1);
+        return false;
     }
-    return false;
-}
+};
 
 // Waits on the session's own connection for the raw key press; its arrival.
 int64_t raw_press_arrival(Display* d, int xi_opcode) {
@@ -90,6 +102,7 @@ void BM_KeyLatencyXtestToRing(benchmark::State& state) {
     pause_ms(500);  // start-up's first frames out of the way
 
     std::vector<int64_t> to_ring, to_client;
+    StampReader stamps{p, 0, {}};
     for (auto _ : state) {
         for (int i = 0; i < presses; ++i) {
             const int64_t sent = now_ns();
@@ -97,7 +110,7 @@ void BM_KeyLatencyXtestToRing(benchmark::State& state) {
             XFlush(d);
             to_client.push_back(raw_press_arrival(d, xi_opcode) - sent);
             int64_t stamp = 0;
-            if (!program_stamp(p, i, stamp)) {
+            if (!stamps.stamp(i, stamp)) {
                 state.SkipWithError("a key never reached the ring");
                 return;
             }
