@@ -1,7 +1,7 @@
 // What an unchanged screen costs: the test card runs in a window on a private
 // Xvfb, and its whole process's CPU time over 10 s is read from /proc, as a
 // percentage of one core, with the window thread's share beside it (the
-// rest is the main-loop thread's 32 ms heartbeat; the program thread's wait,
+// rest is the main-loop thread's 16 ms heartbeat; the program thread's wait,
 // the window thread and the timer thread sleep until something happens).
 #include "support/x_programs.h"
 

@@ -3,7 +3,7 @@
 // (before the window library has a connection) and the main loop on its
 // thread, and the window library's connection belongs to the window thread.
 //
-// The main loop looks at the locks every 32 ms for the whole life of the
+// The main loop looks at the locks every other cycle for the whole life of the
 // process. Asking the server each time would wake the thread for replies all
 // the while the program sits idle, so the connection subscribes to the
 // keyboard's indicator changes once and keeps the last state they reported;
