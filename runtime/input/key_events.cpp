@@ -215,7 +215,7 @@ void key_release_locked(KeyCode x) {
 void key_press(uint32_t code) {
     input_lock.lock();
     if (press_plain_character(code))
-        runtime_flags.key_activity.store(1, std::memory_order_release);
+        key_activity_raise();
     else
         key_press_locked(code);
     input_lock.unlock();
