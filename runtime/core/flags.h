@@ -46,7 +46,12 @@ inline void event_flag_raise() {
 }
 
 // Any thread: a key was pressed (or a trapped event ran); ends a running wait.
+// A flag that is already up needs no raising: a wait clears it before it
+// looks and sleeps, so any wait that began has seen it, and a press that
+// comes before that clear is lost by design. A held key's repeats, and every
+// key of a program that never waits, then cost no wake-up.
 inline void key_activity_raise() {
+    if (runtime_flags.key_activity.load(std::memory_order_relaxed) != 0) return;
     runtime_flags.key_activity.store(1, std::memory_order_release);
     program_thread_wake();
 }
