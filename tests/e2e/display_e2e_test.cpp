@@ -82,12 +82,9 @@ TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
     ASSERT_TRUE(same(got, want)) << difference(got, want);
 
     expect_no_alert();
-    send_wm_delete(x, w);
-    const auto sent = Clock::now();
-    const int code = p.wait_exit(5000);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-    EXPECT_EQ(code, 0) << p.stderr_text();
-    EXPECT_LE(took, exit_limit_ms);
+    const TimedExit end = close_and_time_exit(x, w, p);
+    EXPECT_EQ(end.code, 0) << p.stderr_text();
+    EXPECT_LE(end.ms, exit_limit_ms);
     expect_no_race_report(p);
 }
 

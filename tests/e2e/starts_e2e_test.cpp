@@ -15,7 +15,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 struct Starts : ::testing::Test {
     XSession x;
@@ -95,12 +94,9 @@ TEST_F(Starts, ClosingDuringTheErrorDialogEndsTheProcessAtOnce) {
         ASSERT_NE(box, 0u) << p.stderr_text();
         const Window w = find_window(x, "Untitled", 5000);
         ASSERT_NE(w, 0u);
-        send_wm_delete(x, w);
-        const auto sent = Clock::now();
-        const int code = p.wait_exit(5000);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-        EXPECT_EQ(code, 0) << p.stderr_text();
-        EXPECT_LE(took, exit_limit_ms);
+        const TimedExit end = close_and_time_exit(x, w, p);
+        EXPECT_EQ(end.code, 0) << p.stderr_text();
+        EXPECT_LE(end.ms, exit_limit_ms);
         EXPECT_EQ(p.stdout_text(), "started\n") << "the program went on past its error";
         EXPECT_EQ(p.stderr_text(), "");
         // The box's processes went with the program.

@@ -319,6 +319,15 @@ void pointer_to(const XSession& session, Window window, int x, int y) {
     XSync(session.display(), False);
 }
 
+TimedExit close_and_time_exit(const XSession& session, Window window, ProgramProcess& program) {
+    send_wm_delete(session, window);
+    const auto sent = std::chrono::steady_clock::now();
+    const int code = program.wait_exit(5000);
+    return {
+        code,
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count())};
+}
+
 void pointer_move_by(const XSession& session, int dx, int dy) {
     XTestFakeRelativeMotionEvent(session.display(), dx, dy, CurrentTime);
     XSync(session.display(), False);

@@ -123,3 +123,11 @@ constexpr long exit_limit_ms = 3000;
 #else
 constexpr long exit_limit_ms = 300;
 #endif
+
+// Sends the close request to the program's window and waits up to 5 s for
+// the program to end: its exit code and the milliseconds it took.
+struct TimedExit {
+    int code;
+    long ms;
+};
+TimedExit close_and_time_exit(const XSession& session, Window window, ProgramProcess& program);
