@@ -14,7 +14,9 @@ static int count;
 static uint64_t next_tick_ms;
 
 void program_main(int) {
-    program_prologue();
+    // Each key read is a temporary string; like the game, the program lets
+    // go of it after use, or millions of reads a second pile up.
+    const uint32_t temporary_mark = program_prologue();
     chain_check();
     LABEL(10);
     STATEMENT(20) {
@@ -25,6 +27,7 @@ void program_main(int) {
             printf("\n");
             fflush(stdout);
         }
+        string_cleanup_temporaries(temporary_mark, 0);
     }
     STATEMENT(30) {
         if (platform_clock_ms() >= next_tick_ms) {

@@ -16,12 +16,15 @@ static int keys_read;
 static uint32_t shown_states, shown_scan, shown_keys = ~0u;
 
 void program_main(int) {
-    program_prologue();
+    // Each key read is a temporary string; like the game, the program lets
+    // go of it after use, or millions of reads a second pile up.
+    const uint32_t temporary_mark = program_prologue();
     chain_check();
     LABEL(10);
     STATEMENT(20) {
         const RtString* key = key_read();
         if (key && key->length) ++keys_read;
+        string_cleanup_temporaries(temporary_mark, 0);
     }
     STATEMENT(30) {
         const DeviceRecord* keyboard = device_record(device_keyboard);

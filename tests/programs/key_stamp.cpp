@@ -11,7 +11,9 @@
 #include <cstdio>
 
 void program_main(int) {
-    program_prologue();
+    // Each key read is a temporary string; like the game, the program lets
+    // go of it after use, or millions of reads a second pile up.
+    const uint32_t temporary_mark = program_prologue();
     chain_check();
     LABEL(10);
     STATEMENT(20) {
@@ -22,6 +24,7 @@ void program_main(int) {
                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             fflush(stdout);
         }
+        string_cleanup_temporaries(temporary_mark, 0);
     }
     goto label_10;
 }

@@ -24,7 +24,9 @@ static void echo_key(const RtString& key) {
 }
 
 void program_main(int) {
-    program_prologue();
+    // Each key read is a temporary string; like the game, the program lets
+    // go of it after use, or millions of reads a second pile up.
+    const uint32_t temporary_mark = program_prologue();
     chain_check();
     LABEL(10);
     STATEMENT(20) {
@@ -33,6 +35,7 @@ void program_main(int) {
             echo_key(*key);
         else
             platform_sleep_ms(1);  // nothing waits: leave the machine to others
+        string_cleanup_temporaries(temporary_mark, 0);
     }
     goto label_10;
 }
