@@ -3,6 +3,11 @@
 // first, and the game does 20000 of them per frame), and key_press of a
 // character against one uncontended mutex lock/unlock pair (the press takes
 // the input lock once).
+//
+// Both are measured in a process that has started a thread, as every process
+// of the runtime has: until a process has had a second thread, the C library
+// takes and releases a mutex without the bus lock an atomic instruction needs,
+// which would make the baseline cheaper than any lock the runtime ever takes.
 #include "runtime/core/runtime.h"
 #include "runtime/core/startup_steps.h"
 #include "runtime/input/key_events.h"
@@ -14,8 +19,14 @@
 #include <sched.h>
 
 #include <mutex>
+#include <thread>
 
 namespace {
+
+const bool process_has_threads = [] {
+    std::thread([] {}).join();
+    return true;
+}();
 
 void input_from_zero() {
     emulated_memory_clear();
