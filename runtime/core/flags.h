@@ -45,6 +45,17 @@ inline void event_flag_raise() {
     program_thread_wake();
 }
 
+// The program thread, in a wait that ends when the process is ending:
+// whether it is. The stopping thread raises the event flag only after it has
+// asked for the stop, so a wait that sees the stop raises the flag itself:
+// the statement that waited then ends in the event check that parks the
+// thread, and the statements after it never run.
+inline bool program_stop_seen() {
+    if (runtime_flags.stop_requested.load() == 0) return false;
+    event_flag_raise();
+    return true;
+}
+
 // Any thread: a key was pressed (or a trapped event ran); ends a running wait.
 // A flag that is already up needs no raising: a wait clears it before it
 // looks and sleeps, so any wait that began has seen it, and a press that

@@ -38,7 +38,7 @@ constexpr uint32_t bell_step_ms = 10;
 // The bell's pause, cut short by a stop request: a long string of bells would
 // otherwise hold the shutdown for a quarter second each.
 void bell_pause() {
-    for (uint32_t slept = 0; slept < bell_ms && runtime_flags.stop_requested.load() == 0; slept += bell_step_ms)
+    for (uint32_t slept = 0; slept < bell_ms && !program_stop_seen(); slept += bell_step_ms)
         platform_sleep_ms(bell_step_ms);
 }
 

@@ -124,7 +124,7 @@ void auto_display_restore(int32_t saved) {
     auto_display.store(-1);
     while (auto_display.load() == -1) {
         // Without the main loop (no threads yet, or stopping) nobody would answer.
-        if (runtime_flags.threads_started.load() == 0 || runtime_flags.stop_requested.load() != 0) {
+        if (runtime_flags.threads_started.load() == 0 || program_stop_seen()) {
             auto_display.store(0);
             break;
         }
@@ -170,7 +170,7 @@ void line_input(int32_t n, bool line_end) {
         cursor_show(call);
         uint8_t byte = 0;
         const uint32_t length = key_next(call, line, mark, byte);
-        if (runtime_flags.stop_requested.load() != 0) return;
+        if (program_stop_seen()) return;
         if (length != 1) continue;
         cursor_remove(call);
         const LineKey result = line_buffer_key(line, byte, hooks);

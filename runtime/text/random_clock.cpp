@@ -106,7 +106,7 @@ void wait_seconds(double seconds, bool seconds_given) {
     for (;;) {
         const uint32_t seen = program_wait_begin();
         event_check(0, 0, nullptr);
-        if (runtime_flags.key_activity.load() != 0 || runtime_flags.stop_requested.load() != 0) break;
+        if (runtime_flags.key_activity.load() != 0 || program_stop_seen()) break;
         // Not a number waits for a key like no time at all.
         if (!(target_ms > 0)) {
             program_wait(seen, platform_no_deadline);

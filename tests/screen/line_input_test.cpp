@@ -129,14 +129,20 @@ protected:
 
     // Runs line_input over the targets made so far until a stop request
     // comes 60 ms later: the screen then shows what it did while waiting.
+    // Only the stop is asked for, as the stopping thread does before it
+    // raises the event flag: the input raises it, so that the statement that
+    // asked ends in the event check that parks the program.
     void input_until_stopped(bool line_end) {
+        runtime_flags.event_flag.store(0);
         std::thread stopper([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             runtime_flags.stop_requested.store(1);
         });
         line_input(int32_t(targets_.size()), line_end);
         stopper.join();
+        EXPECT_NE(runtime_flags.event_flag.load(), 0) << "the statement after the input would run";
         runtime_flags.stop_requested.store(0);
+        runtime_flags.event_flag.store(0);
     }
 
     // Types keys followed by Enter into line_input over the targets made so far.

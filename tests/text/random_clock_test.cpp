@@ -177,6 +177,16 @@ TEST_F(RandomClock, AWaitEndsWhenTheProgramIsToStop) {
     EXPECT_TRUE(run.finishes_within(1000));
 }
 
+// The stopping thread asks for the stop before it raises the event flag; a
+// wait that ends on the stop in between raises the flag itself, or the
+// statements after the wait would run while the process ends.
+TEST_F(RandomClock, AWaitThatSeesTheStopFirstRaisesTheEventFlag) {
+    runtime_flags.events_suppressed.store(1);
+    runtime_flags.stop_requested.store(1);
+    wait_seconds(5, true);
+    EXPECT_NE(runtime_flags.event_flag.load(), 0);
+}
+
 TEST_F(RandomClock, AWaitRunsTheEventCheckAndReportsErrorsAsItGoes) {
     int answered = 0;
     platform_test_set_dialog_responder([&](const DialogCall& call) {
