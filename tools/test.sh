@@ -12,4 +12,12 @@ flavour=${1:-}
 [ $# -gt 0 ] && shift
 flavour_prepare "$root" "$flavour" "$0 [--asan|--tsan] [ctest arguments]"
 cd "$build_dir"
-ctest --output-on-failure --timeout 600 "$@"
+if [ $# -gt 0 ]; then
+  exec ctest --output-on-failure --timeout 600 "$@"
+fi
+# The unit tests run side by side, one process each; the end-to-end tests
+# one at a time, since they time how fast a program answers a person.
+status=0
+ctest --output-on-failure --timeout 600 -L unit -j"$(nproc)" || status=$?
+ctest --output-on-failure --timeout 600 -LE unit || status=$?
+exit "$status"
