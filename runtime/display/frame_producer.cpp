@@ -133,6 +133,10 @@ bool indexed_path(SoftwareFrame& slot, const ImageRecord& screen) {
     const uint32_t sleeps = runtime_flags.program_sleeps.load();
     const bool slept_since_look = state.looked_while_waiting && waiting && sleeps == state.looked_at_sleeps;
     state.looked_while_waiting = false;
+    const auto looked = [&] {
+        state.looked_while_waiting = waiting;
+        state.looked_at_sleeps = sleeps;
+    };
     if (count != state.pixel_copy_bytes) {
         if (!copy_resize(state.pixel_copy, state.pixel_copy_bytes, count)) return false;
     } else if (force_frame.load() == 0) {
@@ -145,8 +149,7 @@ bool indexed_path(SoftwareFrame& slot, const ImageRecord& screen) {
             (!screen_shared_access(state.pixel_copy, screen.pixels, count, true) &&
              !screen_shared_access(state.palette_copy, screen.palette, entries * 4, true) &&
              previous_frame_valid.load() != 0)) {
-            state.looked_while_waiting = waiting;
-            state.looked_at_sleeps = sleeps;
+            looked();
             return false;
         }
     }
@@ -154,8 +157,7 @@ bool indexed_path(SoftwareFrame& slot, const ImageRecord& screen) {
     screen_shared_access(state.pixel_copy, screen.pixels, count, false);
     screen_shared_access(state.palette_copy, screen.palette, entries * 4, false);
     frame_convert_indexed(slot.pixels, state.pixel_copy, count, state.palette_copy);
-    state.looked_while_waiting = waiting;
-    state.looked_at_sleeps = sleeps;
+    looked();
     return true;
 }
 

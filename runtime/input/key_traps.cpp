@@ -17,7 +17,6 @@ struct TrapState {
 };
 
 TrapState state{};
-KeyPressTrapState& quick = key_press_traps;
 
 // A key already in the list is not added again: a trapped key held down
 // repeats its press, and one release must clear it.
@@ -147,9 +146,9 @@ void may_act_note(int32_t index) {
     const KeyTrapRecord& r = state.records[index];
     const uint32_t bit = 1u << index;
     if (r.trap_handler != 0 || r.trap_text != nullptr)
-        quick.may_act.fetch_or(bit);
+        key_press_traps.may_act.fetch_or(bit);
     else
-        quick.may_act.fetch_and(~bit);
+        key_press_traps.may_act.fetch_and(~bit);
 }
 
 }  // namespace
@@ -168,7 +167,7 @@ void key_trap_set_text(int32_t index, RtString* text) {
     state.records[index].trap_text = text;
     may_act_note(index);
 }
-const KeyHitQueue& key_hit_queue() { return quick.hits; }
+const KeyHitQueue& key_hit_queue() { return key_press_traps.hits; }
 const SuppressedKeys& suppressed_keys() { return state.suppressed; }
 
 void key_traps_reset() {
@@ -193,16 +192,16 @@ void key_traps_reset() {
     }
     state.records[30].trap_key = key_f11;
     state.records[31].trap_key = key_f12;
-    quick.may_act.store(0);
+    key_press_traps.may_act.store(0);
     state.suppressed = SuppressedKeys{};
     state.suppressed.highest = -1;
-    quick.hits.head = quick.hits.tail = 0;
-    quick.typing_soft_key = false;
+    key_press_traps.hits.head = key_press_traps.hits.tail = 0;
+    key_press_traps.typing_soft_key = false;
 }
 
-void key_hits_clear() { quick.hits.tail = quick.hits.head; }
+void key_hits_clear() { key_press_traps.hits.tail = key_press_traps.hits.head; }
 
-bool key_trap_check_records(KeyCode x) {
+bool key_trap_records_take(KeyCode x) {
     const KeyHit hit = key_hit_of(x);
     if (KeyTrapRecord* r = trap_find(x, hit.code)) {
         trap_fire(*r);
@@ -214,14 +213,13 @@ bool key_trap_check_records(KeyCode x) {
         const RtString* text = r->trap_text;
         for (int32_t i = 0; i < text->length; ++i) {
             const KeyCode c = uint8_t(text->data[i]);
-            quick.typing_soft_key = true;
+            key_press_traps.typing_soft_key = true;
             key_press_locked(c);
             key_release_locked(c);
-            quick.typing_soft_key = false;
+            key_press_traps.typing_soft_key = false;
         }
         return true;
     }
-    key_hit_enqueue(hit.code, hit.keypad);
     return false;
 }
 

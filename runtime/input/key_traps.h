@@ -100,8 +100,9 @@ inline void key_hit_enqueue(int32_t code, int32_t keypad) {
     q.head = next;
 }
 
-// Input lock held. key_trap_check when some record may act.
-bool key_trap_check_records(KeyCode x);
+// Input lock held. When some record may act: true when a trap or a soft key
+// on x took its press.
+bool key_trap_records_take(KeyCode x);
 // Input lock held. The press of x after it was added to the held keys; true
 // when a trap or a soft key consumed it, false when it was queued as a hit.
 // A soft key's text is typed as it stands: its keys neither fire traps nor
@@ -110,7 +111,7 @@ inline bool key_traps_quiet() {
     return key_press_traps.typing_soft_key || key_press_traps.may_act.load(std::memory_order_relaxed) == 0;
 }
 inline bool key_trap_check(KeyCode x) {
-    if (!key_traps_quiet()) return key_trap_check_records(x);
+    if (!key_traps_quiet() && key_trap_records_take(x)) return true;
     const KeyHit hit = key_hit_of(x);
     key_hit_enqueue(hit.code, hit.keypad);
     return false;

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct Starts : ::testing::Test {
     XSession x;
     void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
