@@ -1,8 +1,10 @@
 #include "core_fixture.h"
-#include "runtime/core/main_loop.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/app/app.h"
+#include "runtime/app/main_loop.h"
+#include "runtime/core/display_words.h"
+#include "runtime/core/machine.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/command_line.h"
 #include "runtime/text/random_clock.h"
 #include "runtime/text/strings.h"
 
