@@ -234,7 +234,11 @@ TEST_F(RandomClock, AWaitRunsTheEventCheckAndReportsErrorsAsItGoes) {
         return 6;  // Yes: go on
     });
     WaitRun run(0, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The error must arrive while the wait runs: one pending before it starts
+    // is left to the statement's end, which this bare call does not have.
+    for (int i = 0; i < 5000 && runtime_flags.program_waiting.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(runtime_flags.program_waiting.load(), 1u);
     error_raise(258);
     EXPECT_TRUE(run.finishes_within(1000));
     platform_test_set_dialog_responder({});
