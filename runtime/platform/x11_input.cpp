@@ -21,6 +21,7 @@ namespace {
 // go in before any reply is awaited and no early key slips past them.
 constexpr unsigned pause_keycode = 119 + 8;
 constexpr unsigned scroll_lock_keycode = 70 + 8;
+constexpr unsigned tab_keycode = 15 + 8;
 
 struct KeyHooks {
     PlatformInputSink sink{};
@@ -53,7 +54,13 @@ Bool on_key(Display* display, XEvent* event, xEvent* wire, bool press) {
     if (is_pause && press) keys.pause_is_break = (key.state & ControlMask) != 0;
     const bool ctrl = is_pause ? keys.pause_is_break : (key.state & ControlMask) != 0;
     if (const uint32_t scan = scan_code_from_linux_key(keycode - 8, ctrl)) keys.sink.scan_code(scan, press);
-    if (!is_pause) return True;
+    if (!is_pause) {
+        // With Shift, X names Tab ISO_Left_Tab, which the window library hands
+        // to no callback; the key is still Tab, and the Shift held with it
+        // is the runtime's to apply.
+        if (keycode == tab_keycode) event->xkey.state &= ~ShiftMask;
+        return True;
+    }
     // The window library has nothing to say about Pause: the runtime takes it
     // instead of letting it through.
     keys.sink.pause_key(press, keys.pause_is_break);
