@@ -30,8 +30,8 @@ using Code = uint32_t;
 // The extended keys.
 constexpr Code f(int n) { return (n <= 10 ? 0x3A + n : 0x85 + n - 11) * 256; }
 constexpr Code key_f11 = f(11), key_f12 = f(12), key_home = 0x4700, key_up = 0x4800, key_page_up = 0x4900,
-                  key_left = 0x4B00, key_centre = 0x4C00, key_right = 0x4D00, key_end = 0x4F00, key_down = 0x5000,
-                  key_page_down = 0x5100, key_insert = 0x5200, key_delete = 0x5300;
+               key_left = 0x4B00, key_centre = 0x4C00, key_right = 0x4D00, key_end = 0x4F00, key_down = 0x5000,
+               key_page_down = 0x5100, key_insert = 0x5200, key_delete = 0x5300;
 
 // A key by its X key code on the server's usual keymap (Linux input code
 // plus 8), and the Code of what it types alone and with Shift: the

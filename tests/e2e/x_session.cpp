@@ -314,7 +314,8 @@ void key_chord(const XSession& session, const std::vector<unsigned>& keycodes) {
 }
 
 void key_events_in_one_flush(const XSession& session, const std::vector<KeyStroke>& strokes) {
-    for (const KeyStroke& s : strokes) XTestFakeKeyEvent(session.display(), s.keycode, s.down ? True : False, CurrentTime);
+    for (const KeyStroke& s : strokes)
+        XTestFakeKeyEvent(session.display(), s.keycode, s.down ? True : False, CurrentTime);
     XSync(session.display(), False);
 }
 
