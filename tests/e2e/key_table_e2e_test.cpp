@@ -272,7 +272,7 @@ struct KeyRing {
         EXPECT_NE(w, 0u) << p.stderr_text();
         if (w) focus_window(x, w);
         EXPECT_NE(p.stdout_once_it_holds("held\n", 5000).find("held\n"), std::string::npos) << p.stdout_text();
-        offset = p.stdout_text().size();
+        offset = p.stdout_text().rfind('\n') + 1;
     }
 
     // Sends the strokes and the marker, in one flush or one event at a time
@@ -294,7 +294,9 @@ struct KeyRing {
         Seen seen;
         std::string out;
         for (;;) {
+            // Whole lines only: the program may be writing the next one.
             out = p.stdout_text();
+            out.resize(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
             seen = seen_after(out, offset, held);
             const bool marked = !seen.entries.empty() && seen.entries.back() == marker_entry;
             if ((marked && seen.held == held) || std::chrono::steady_clock::now() > deadline) break;
