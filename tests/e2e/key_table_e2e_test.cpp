@@ -275,6 +275,13 @@ struct KeyRing {
         offset = p.stdout_text().rfind('\n') + 1;
     }
 
+    // Still running, with no race report should the runtime have been built
+    // with the race checker.
+    void expect_running_cleanly() {
+        EXPECT_TRUE(p.running()) << p.stderr_text();
+        EXPECT_EQ(p.stderr_text().find("ThreadSanitizer"), std::string::npos) << p.stderr_text();
+    }
+
     // Sends the strokes and the marker, in one flush or one event at a time
     // with a pause after each release, and returns the entries they made and
     // the held keys after them: once the marker has come and the held keys
@@ -324,7 +331,7 @@ struct InputKeyTable : ::testing::Test {
                 EXPECT_EQ(seen.held, ring.held) << what << ": held after the row";
                 ring.held = seen.held;
             }
-        EXPECT_TRUE(ring.p.running()) << ring.p.stderr_text();
+        ring.expect_running_cleanly();
     }
 };
 
@@ -365,6 +372,7 @@ TEST_F(InputKeyTable, AKeyComesUpAsTheKeyItWentDownAs) {
             EXPECT_EQ(seen.held, "held") << what;
             ring.held = seen.held;
         }
+    ring.expect_running_cleanly();
 }
 
 }  // namespace
