@@ -367,6 +367,12 @@ void key_chord(const XSession& session, const std::vector<unsigned>& keycodes) {
     for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k) key_event(session, *k, false);
 }
 
+void key_events_in_one_flush(const XSession& session, const std::vector<KeyStroke>& strokes) {
+    for (const KeyStroke& s : strokes)
+        XTestFakeKeyEvent(session.display(), s.keycode, s.down ? True : False, CurrentTime);
+    XSync(session.display(), False);
+}
+
 void pointer_to(const XSession& session, Window window, int x, int y) {
     const WindowGeometry g = window_geometry(session, window);
     XTestFakeMotionEvent(session.display(), -1, g.x + x, g.y + y, CurrentTime);

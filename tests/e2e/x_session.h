@@ -101,6 +101,14 @@ constexpr unsigned pause_key = 127;
 void key_event(const XSession& session, unsigned keycode, bool down);
 // Presses the keys in order and releases them in reverse order (a chord).
 void key_chord(const XSession& session, const std::vector<unsigned>& keycodes);
+// Sends every key event through XTEST and only then flushes, once: they reach
+// the program together, as fast typing, key repeat or a key-sending program
+// deliver them, and are read in one go.
+struct KeyStroke {
+    unsigned keycode;
+    bool down;
+};
+void key_events_in_one_flush(const XSession& session, const std::vector<KeyStroke>& strokes);
 // Moves the pointer to (x, y) in the window, and presses or releases a mouse
 // button (1 left, 2 middle, 3 right), through XTEST.
 void pointer_to(const XSession& session, Window window, int x, int y);
