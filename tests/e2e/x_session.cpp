@@ -327,7 +327,8 @@ Window RootWatcher::next(Moment moment, int timeout_ms) {
             if (e.type != wanted) continue;
             return wanted == CreateNotify ? e.xcreatewindow.window : e.xmap.window;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return 0;
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
         poll(&fd, 1, int(left.count()));
