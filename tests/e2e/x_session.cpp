@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -309,6 +310,36 @@ void set_maximised(const XSession& session, Window window, bool maximised) {
     e.xclient.data.l[3] = 1;  // asked by an application
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(d);
+}
+
+RootWatcher::RootWatcher(const XSession& session) : display_(XOpenDisplay(session.name().c_str())) {
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    // The selection is in place before anything the caller starts next.
+    XSync(display_, False);
+}
+
+RootWatcher::~RootWatcher() {
+    if (display_) XCloseDisplay(display_);
+}
+
+Window RootWatcher::next(Moment moment, int timeout_ms) {
+    if (!display_) return 0;
+    const int wanted = moment == Moment::made ? CreateNotify : MapNotify;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent e;
+            XNextEvent(display_, &e);
+            if (e.type != wanted) continue;
+            return wanted == CreateNotify ? e.xcreatewindow.window : e.xmap.window;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return 0;
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        poll(&fd, 1, int(left.count()));
+    }
 }
 
 void send_wm_delete(const XSession& session, Window window) {
