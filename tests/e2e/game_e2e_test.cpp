@@ -100,15 +100,33 @@ TEST_F(Game, AKeyStartsThePlayEightMovesTheShipFourFiresAndTheCloseButtonEndsIt)
     press(key_8);
     ASSERT_TRUE(shows(w, play_screen(127, false), 5000)) << "the ship one pixel up";
 
-    // The shot's head is at x 510 in the frame after the key only, which the
-    // display may not show: 4 again starts it from the ship again.
-    const Screenshot fired = play_screen(127, true);
-    bool seen = false;
-    for (int presses = 0; presses < 10 && !seen; ++presses) {
-        press(key_4);
-        seen = shows(w, fired, 400);
-    }
-    EXPECT_TRUE(seen) << "no frame showed the shot with its head at (510, 130)";
+    // The shot starts with its head at x 510 and moves a pixel a game frame,
+    // faster than frames are shown: a frame shows it somewhere on its row
+    // between there and the left edge, with the ship still in its place.
+    const Screenshot unfired = play_screen(127, false), fired = play_screen(127, true);
+    std::vector<std::pair<int, int>> shot_pixels;  // where the fired screen differs
+    for (int y = 0; y < fired.height; ++y)
+        for (int x = 0; x < fired.width; ++x)
+            if (fired.at(x, y) != unfired.at(x, y)) shot_pixels.emplace_back(x, y);
+    ASSERT_FALSE(shot_pixels.empty());
+    auto shot_in_flight = [&](const Screenshot& s) {
+        if (!same_in(s, unfired, status_rows)) return false;
+        for (int head = 510; head >= 0; --head) {
+            bool all = true;
+            for (auto [x, y] : shot_pixels) {
+                const int at = x - 510 + head;
+                if (at < 0 || s.at(at, y) != fired.at(x, y)) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all) return true;
+        }
+        return false;
+    };
+    press(key_4);
+    const Screenshot got = shot_until(x, w, shot_in_flight, hang_limit_ms);
+    EXPECT_TRUE(shot_in_flight(got)) << "no frame showed the shot on its row (130) left of the ship";
 
     closes_cleanly(p, w);
 }
