@@ -2,6 +2,8 @@
 # cmake/install.cmake (tools/package.sh runs it):
 #   v3900                     the game (component game)
 #   libpcscreen-runtime-dev   the runtime for program authors (component dev)
+# Descriptions: the first line is the synopsis; CPack indents the rest and
+# turns an empty line into a paragraph break.
 # The game's dependencies come from dpkg-shlibdeps, so they name exactly the
 # shared libraries it links; what it loads with dlopen is added by hand.
 set(CPACK_GENERATOR DEB)
@@ -26,13 +28,13 @@ set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xfonts-base")
 set(CPACK_COMPONENT_GAME_DESCRIPTION
   "shooter on an emulated old PC graphics screen
- Fly the V-3900 ship near the right edge of a 640 x 350, 16-colour screen,
- shown in a window. A hostile ship at the left edge follows your height and
- fires back, drifters cross the screen, and shooting a drifter may leave a
- material drop that sets your ship's hull and the damage of its shots.
- .
- The keys are 8 and 2 to move, 4 to fire, Pause to hold the game and
- Alt+Enter for full screen.")
+Fly the V-3900 ship near the right edge of a 640 x 350, 16-colour screen,
+shown in a window. A hostile ship at the left edge follows your height and
+fires back, drifters cross the screen, and shooting a drifter may leave a
+material drop that sets your ship's hull and the damage of its shots.
+
+The keys are 8 and 2 to move, 4 to fire, Pause to hold the game and
+Alt+Enter for full screen.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${RUNTIME_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -44,13 +46,13 @@ set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "cmake")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
   "runtime emulating an old PC's display and keyboard - development files
- A C++ runtime that emulates an old PC's text and graphics screens and its
- keyboard inside an OpenGL window on X11. Programs run statement by
- statement on their own thread; errors they do not handle are shown in a
- dialog that asks whether to go on.
- .
- This package holds the static library, its headers and the CMake package
- PcScreenRuntime (find_package(PcScreenRuntime CONFIG), target
- PcScreenRuntime::runtime), with a guide to writing programs and an example.")
+A C++ runtime that emulates an old PC's text and graphics screens and its
+keyboard inside an OpenGL window on X11. Programs run statement by
+statement on their own thread; errors they do not handle are shown in a
+dialog that asks whether to go on.
+
+This package holds the static library, its headers and the CMake package
+PcScreenRuntime (find_package(PcScreenRuntime CONFIG), target
+PcScreenRuntime::runtime), with a guide to writing programs and an example.")
 
 include(CPack)
