@@ -47,10 +47,10 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 scratch=$(mktemp -d)
-xvfb_pid=""
 installed=false
+# The packages go again whatever step fails; the end-to-end tests stop the
+# X servers they start themselves.
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if $installed; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get purge -y -qq v3900 libpcscreen-runtime-dev >/dev/null || true
   fi
