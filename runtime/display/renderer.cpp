@@ -7,6 +7,7 @@
 
 #include "frames.h"
 #include "hardware.h"
+#include "size_policy.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
 
@@ -22,15 +23,9 @@ std::atomic<uint32_t> window_exposed{0};
 
 namespace {
 
-struct Size {
-    int32_t width = 640, height = 400;
-    bool operator==(const Size&) const = default;
-};
-
 struct RendererState {
-    Size window, previous_window, frame, desired, last_desired;
-    bool snap_to_frame = true;
-    bool reshape_pending = true;
+    WindowSize window, previous_window, frame;
+    SizePolicy size_policy;
     bool redraw_on_reshape = false;
     bool running = false;
     uint64_t last_rendered_number = 0;
@@ -106,21 +101,19 @@ void bars_pass() {
 }
 
 void window_size_policy() {
-    rs.desired = rs.frame;
-    const bool desired_changed = !(rs.desired == rs.last_desired);
-    rs.last_desired = rs.desired;
-    if (!(rs.window == rs.desired) && (rs.snap_to_frame || desired_changed)) {
-        glutReshapeWindow(rs.desired.width, rs.desired.height);
+    if (rs.size_policy.ask_now(rs.window, rs.frame)) {
+        glutReshapeWindow(rs.frame.width, rs.frame.height);
         glutPostRedisplay();
-        rs.reshape_pending = true;
     }
 }
 
+// Served at once, whatever became of an earlier size request: a window
+// manager that refuses a size (a maximised window) never answers it.
 void fullscreen_switch() {
     const int32_t request = fullscreen_request.load();
     if (request == 0) {
         if (fullscreen_mode.load() != 0) {
-            rs.reshape_pending = true;
+            rs.size_policy.asked(rs.frame, rs.window);
             glutReshapeWindow(rs.frame.width, rs.frame.height);
             glutPostRedisplay();
         }
@@ -145,11 +138,15 @@ const ViewportMapping& renderer_viewport() { return rs.viewport; }
 void renderer_set_update_in_place(bool on) { rs.update_in_place = on; }
 uint64_t renderer_swap_count() { return rs.swaps; }
 
+int32_t frame_render_shown() {
+    for (int i = frame_slot_count - 1; i >= 0; --i)
+        if (frame_slots[i].state.load(std::memory_order_acquire) == frame_shown) return i;
+    return -1;
+}
+
 int32_t frame_render_select(int32_t& displayed) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        displayed = -1;
-        for (int i = frame_slot_count - 1; i >= 0 && displayed < 0; --i)
-            if (frame_slots[i].state.load(std::memory_order_acquire) == frame_shown) displayed = i;
+        displayed = frame_render_shown();
         const uint64_t base = displayed >= 0 ? frame_slots[displayed].number.load(std::memory_order_relaxed) : 0;
         int32_t chosen = -1;
         uint64_t best = base;
@@ -185,8 +182,12 @@ bool frame_render_due(int32_t chosen, int32_t displayed) {
 void frame_render() {
     if (rs.running) return;
     rs.running = true;
+    // While the program is paused the window keeps its last frame: newer
+    // frames wait for the pause to end, but the shown one is drawn again
+    // whenever the window needs it (uncovered, resized, switched).
+    const bool paused = runtime_flags.pause_flags.load() != 0;
     int32_t displayed = -1;
-    const int32_t chosen = frame_render_select(displayed);
+    const int32_t chosen = paused ? (displayed = frame_render_shown()) : frame_render_select(displayed);
     if (chosen < 0 || !frame_render_due(chosen, displayed)) {
         rs.running = false;
         return;
@@ -196,8 +197,12 @@ void frame_render() {
     rs.frame = {slot.width, slot.height};
     rs.redraw_on_reshape = false;
     if (fullscreen_mode.load() == 0 && fullscreen_request.load() == -1) window_size_policy();
-    if (!rs.reshape_pending && fullscreen_request.load() != -1) fullscreen_switch();
-    rs.viewport = viewport_compute(fullscreen_mode.load(), fullscreen_smooth.load() != 0, rs.window.width,
+    if (fullscreen_request.load() != -1) fullscreen_switch();
+    // A window held at another size by its manager shows the whole frame,
+    // scaled with its aspect kept, as full screen does.
+    const int32_t mode = fullscreen_mode.load();
+    const bool held = mode == 0 && !(rs.window == rs.frame);
+    rs.viewport = viewport_compute(held ? 2 : mode, mode != 0 && fullscreen_smooth.load() != 0, rs.window.width,
                                    rs.window.height, rs.frame.width, rs.frame.height);
     render_set_window_size(rs.window.width, rs.window.height);
 
@@ -217,18 +222,16 @@ void frame_render() {
         }
         if (pass == 5) bars_pass();
     }
-    rs.last_rendered_number = last_completed_number.load(std::memory_order_acquire);
-    if (runtime_flags.pause_flags.load() == 0) {
-        glutSwapBuffers();
-        ++rs.swaps;
-    }
+    // Frames completed during a pause are drawn after it.
+    if (!paused) rs.last_rendered_number = last_completed_number.load(std::memory_order_acquire);
+    glutSwapBuffers();
+    ++rs.swaps;
     rs.running = false;
 }
 
 void window_reshaped(int width, int height) {
     rs.previous_window = rs.window;
     rs.window = {width, height};
-    rs.reshape_pending = false;
     rs.redraw_on_reshape = true;
     render_set_mode(0);
     // Nothing else would ask: redraws come only when something is to draw.
