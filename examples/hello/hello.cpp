@@ -4,12 +4,13 @@
 //
 // docs/writing-programs.md walks through this file.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
 #include "runtime/text/number_text.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 #include "runtime/text/strings.h"
 

@@ -16,9 +16,6 @@
 
 #include <GL/freeglut.h>
 
-std::atomic<int32_t> fullscreen_mode{0};
-std::atomic<int32_t> fullscreen_request{-1};
-std::atomic<int32_t> fullscreen_smooth{0};
 std::atomic<uint32_t> window_exposed{0};
 
 namespace {

@@ -28,11 +28,15 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::string temp_path(const char* tag) {
-    char buf[] = "/tmp/e2e-XXXXXX";
-    int fd = mkstemp(buf);
-    if (fd >= 0) close(fd);
-    return std::string(buf) + "." + tag;
+// A new empty file in the temporary folder (TMPDIR, else /tmp) for one of a
+// program's outputs; its ProgramProcess removes it.
+std::string temp_file(const char* tag) {
+    const char* folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/e2e-XXXXXX." + tag;
+    const int fd = mkstemps(path.data(), int(strlen(tag)) + 1);
+    if (fd < 0) return {};
+    close(fd);
+    return path;
 }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
@@ -190,8 +194,8 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std
 
 void ProgramProcess::start(const std::string* display, const std::string& program,
                            const std::vector<std::string>& args) {
-    out_path_ = temp_path("out");
-    err_path_ = temp_path("err");
+    out_path_ = temp_file("out");
+    err_path_ = temp_file("err");
     std::vector<std::string> argv{program_path(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
@@ -205,6 +209,9 @@ void ProgramProcess::start(const std::string* display, const std::string& progra
         int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
+        // The program starts with its three standard streams alone, as from a
+        // shell: nothing of the test runner's or of this process's.
+        closefrom(3);
         std::vector<char*> a = c_argv(argv);
         execv(a[0], a.data());
         _exit(127);

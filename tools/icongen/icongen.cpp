@@ -8,6 +8,7 @@
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/text/strings.h"
 #include "tests/support/screen_from_zero.h"
 
 #include <png.h>
