@@ -49,6 +49,12 @@ void program_park() {
     for (;;) platform_sleep_ms(16);
 }
 
+void program_end() {
+    // The main loop answers the request within a cycle, as it does Alt+F4.
+    runtime_flags.exit_requested.store(1);
+    program_park();
+}
+
 void variable_store_init() {
     store.block_size = 1048576;
     store.block_start = static_cast<char*>(calloc(1, store.block_size));

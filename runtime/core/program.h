@@ -31,6 +31,9 @@ void event_check(uint32_t line, uint32_t include_line, const char* include_file)
 void event_dispatch();
 // Stops the program thread for good: reports it parked, then sleeps.
 [[noreturn]] void program_park();
+// The program's own end: asks for the orderly shutdown (files closed, exit
+// code 0) and parks the program thread until it comes.
+[[noreturn]] void program_end();
 // Storage for one variable, 8-byte aligned, never released.
 void* variable_alloc(uint32_t bytes);
 // Installed for arithmetic faults: a critical error.

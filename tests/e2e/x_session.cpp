@@ -179,7 +179,10 @@ int XSession::run(const std::vector<std::string>& argv) const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-std::string program_path(const std::string& name) { return std::string(PROGRAMS_DIR) + "/" + name; }
+std::string program_path(const std::string& name) {
+    const char* folder = getenv("E2E_PROGRAMS_DIR");
+    return std::string(folder && *folder ? folder : PROGRAMS_DIR) + "/" + name;
+}
 
 ProgramProcess::ProgramProcess(const XSession& session, const std::string& program,
                                const std::vector<std::string>& args) {

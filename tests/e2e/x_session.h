@@ -65,6 +65,9 @@ private:
     std::string out_path_, err_path_;
 };
 
+// The program's executable: in build/programs, or in the folder that
+// E2E_PROGRAMS_DIR names (the package check runs the installed game and
+// the example built against the installed runtime).
 std::string program_path(const std::string& name);
 
 // The first top-level window whose title is title, waiting up to timeout_ms; 0 if none.
