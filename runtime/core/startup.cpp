@@ -8,6 +8,7 @@
 #include "main_loop.h"
 #include "program.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/settings.h"
 #include "runtime/text/strings.h"
 #include "startup_steps.h"
 #include "timed_events.h"
@@ -156,6 +157,9 @@ int runtime_main(int argc, char** argv) {
     screen_startup_mode();          // 15
     startup_images_create();        // 16
     devices_init();                 // 17
+    // The person's settings shape the window, so they are read before it
+    // exists; a bad one is reported here and never stops the start.
+    display_settings_load();
 
     error_boxes_follow_window();
     platform_thread_start(program_thread_main);  // 18

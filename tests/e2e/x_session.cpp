@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -142,21 +143,60 @@ int XSession::run(const std::vector<std::string>& argv) const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
+std::string XSession::output(const std::vector<std::string>& argv, int timeout_ms) const {
+    const std::string path = temp_path("cmd");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", name_.c_str(), 1);
+        int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::vector<char*> args = c_argv(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        pause_ms(5);
+    }
+    std::string text = read_file(path);
+    unlink(path.c_str());
+    return text;
+}
+
 std::string program_path(const std::string& name) { return std::string(PROGRAMS_DIR) + "/" + name; }
 
+const std::string& empty_config_home() {
+    static const std::string folder = [] {
+        char name[] = "/tmp/e2e-config-XXXXXX";
+        return std::string(mkdtemp(name) ? name : "/nonexistent");
+    }();
+    return folder;
+}
+
 ProgramProcess::ProgramProcess(const XSession& session, const std::string& program,
-                               const std::vector<std::string>& args) {
-    start(&session.name(), program, args);
+                               const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    start(&session.name(), program, args, env);
 }
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& args) {
-    start(nullptr, program, args);
+    start(nullptr, program, args, {});
 }
 
 void ProgramProcess::start(const std::string* display, const std::string& program,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, const std::vector<std::string>& env) {
     out_path_ = temp_path("out");
     err_path_ = temp_path("err");
+    char pictures[] = "/tmp/e2e-pictures-XXXXXX";
+    pictures_ = mkdtemp(pictures) ? pictures : "";
+    const std::string& config = empty_config_home();
     std::vector<std::string> argv{program_path(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
@@ -166,6 +206,12 @@ void ProgramProcess::start(const std::string* display, const std::string& progra
             setenv("DISPLAY", display->c_str(), 1);
         else
             unsetenv("DISPLAY");
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_PICTURES_DIR", pictures_.c_str(), 1);
+        for (const char* name : {"PCSCREEN_SCALE", "PCSCREEN_RESIZABLE", "PCSCREEN_ASPECT", "PCSCREEN_SHARP",
+                                 "PCSCREEN_PAUSE_WHEN"})
+            unsetenv(name);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
@@ -184,6 +230,10 @@ ProgramProcess::~ProgramProcess() {
     }
     unlink(out_path_.c_str());
     unlink(err_path_.c_str());
+    if (!pictures_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(pictures_, ignored);
+    }
 }
 
 bool ProgramProcess::running() {
@@ -212,6 +262,16 @@ std::string ProgramProcess::stdout_once_it_holds(const std::string& text, int ti
         out = stdout_text();
     }
     return out;
+}
+
+std::string ProgramProcess::stderr_once_it_holds(const std::string& text, int timeout_ms) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string err = stderr_text();
+    while (err.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pause_ms(5);
+        err = stderr_text();
+    }
+    return err;
 }
 
 std::vector<std::pair<Window, std::string>> list_windows(const XSession& session) {
