@@ -4,6 +4,8 @@
 
 #include "error.h"
 #include "flags.h"
+#include "runtime/display/screen_capture.h"
+#include "runtime/platform/clipboard.h"
 #include "runtime/platform/platform.h"
 #include "startup_steps.h"
 
@@ -44,6 +46,9 @@ void window_create_and_run(int argc, char** argv) {
     if (!platform_window_manager_running()) glutInitWindowPosition(0, 0);
     glutCreateWindow("Untitled");
     window_input_hooks_install();
+    // Print Screen is the person's: a screenshot, with Shift the clipboard.
+    platform_print_key_hook_install(
+        [](bool shift) { screen_capture_take(shift ? CaptureKind::clipboard : CaptureKind::file); });
     runtime_flags.window_handle.store(
         platform_window_hooks_install(runtime_flags.close_requested, window_exposed, window_redisplay));
     runtime_flags.window_created.store(1);
