@@ -226,7 +226,7 @@ void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to) 
     }
 }
 
-bool blit_hardware_img_to_window(int32_t handle) {
+bool blit_hardware_img_to_window(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height) {
     HardwareImage* image = hardware_image(handle);
     if (!image || cache.blit_refused || !renderer_framebuffer_objects() || !GLEW_EXT_framebuffer_blit) return false;
     if (image->pending_pixels) hardware_image_upload_pending(*image);
@@ -255,7 +255,8 @@ bool blit_hardware_img_to_window(int32_t handle) {
     // The image's first row is its top line; the window counts rows from the
     // bottom.
     const int32_t w = image->width, h = image->height, top = cache.window_height;
-    glBlitFramebufferEXT(0, 0, w, h, 0, top, w, top - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (width <= 0 || height <= 0) width = w, height = h;
+    glBlitFramebufferEXT(0, 0, w, h, x, top - y, x + width, top - y - height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
     return true;
 }

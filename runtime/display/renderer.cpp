@@ -9,11 +9,17 @@
 #include "hardware.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
+#include "runtime/platform/monitors.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/settings.h"
+#include "window_scale.h"
 
 // The extension loader must come before any other GL header.
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
+
+#include <algorithm>
 
 std::atomic<int32_t> fullscreen_mode{0};
 std::atomic<int32_t> fullscreen_request{-1};
@@ -36,6 +42,7 @@ struct RendererState {
     uint64_t last_rendered_number = 0;
     int32_t software_screen_hardware_frame = 0;
     int32_t bar_image = 0;
+    int32_t sharp_image = 0;  // the frame at a whole scale, for sharp-bilinear
     ViewportMapping viewport;
     // A new frame of the same size goes into the texture already made: the
     // same pixels on the screen (the end-to-end tests compare them), and in
@@ -43,11 +50,46 @@ struct RendererState {
     // texture made and deleted per frame, with the wall time no worse.
     bool update_in_place = true;
     uint64_t swaps = 0;
+    // The frame the desired size was last worked out for, and whether the
+    // window has been given a size of the settings' own yet.
+    Size sized_for{0, 0}, sized{0, 0};
+    bool window_sized = false;
+    // Where the window stood before full screen, to go back there when no
+    // window manager does it.
+    int32_t windowed_x = 0, windowed_y = 0;
+    bool window_manager = false, window_manager_known = false;
 };
 
 RendererState rs;
 
 constexpr int32_t hardware_layer_positions[2] = {2, 4};
+
+// Sharp-bilinear: the frame scaled up by the largest whole factor with
+// nearest into an image, then that image drawn bilinear to the final size.
+// Pixels stay crisp and of even width; only the last fraction is blended.
+bool sharp_bilinear_draw(int32_t image, const HardwareImage& made, const SoftwareFrame& slot, int32_t pass) {
+    if (!renderer_framebuffer_objects()) return false;
+    const ViewportMapping& m = rs.viewport;
+    const int32_t kx = std::max(1, int32_t(m.sx)), ky = std::max(1, int32_t(m.sy));
+    int32_t source = image, w = made.width, h = made.height;
+    if (kx > 1 || ky > 1) {
+        w *= kx;
+        h *= ky;
+        HardwareImage* whole = hardware_image(rs.sharp_image);
+        if (!whole || whole->width != w || whole->height != h) {
+            if (whole) free_hardware_img(rs.sharp_image);
+            rs.sharp_image = new_hardware_img(w, h, nullptr, 0);
+            if (!hardware_image(rs.sharp_image)) return false;
+        }
+        draw_hardware_img(0, 0, w - 1, h - 1, image, rs.sharp_image, 0, 0, made.width - 1, made.height - 1, false,
+                          false);
+        render_flush();
+        source = rs.sharp_image;
+    }
+    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true);
+    render_flush();
+    return true;
+}
 
 void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
     int32_t& image = rs.software_screen_hardware_frame;
@@ -72,11 +114,15 @@ void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
         alert_text("Invalid software_screen_hardware_frame!");
         return;
     }
-    // The usual window shows the frame pixel for pixel: a plain copy draws it.
+    // The usual window shows the frame pixel for pixel, or each pixel as a
+    // whole block: a plain copy draws it, with no shading for the driver to
+    // prepare.
     const ViewportMapping& m = rs.viewport;
-    const bool one_to_one = m.x0 == 0 && m.y0 == 0 && m.sx == 1.0f && m.sy == 1.0f;
-    if (one_to_one && pass == 1 && made->width == slot.width && made->height == slot.height &&
-        blit_hardware_img_to_window(image))
+    const bool whole = m.sx == float(int32_t(m.sx)) && m.sy == float(int32_t(m.sy)) && m.sx >= 1 && m.sy >= 1;
+    if (whole && !m.smooth && pass == 1 && made->width == slot.width && made->height == slot.height &&
+        blit_hardware_img_to_window(image, m.x0, m.y0, m.x1 - m.x0 + 1, m.y1 - m.y0 + 1))
+        return;
+    if (!whole && !m.smooth && display_settings().sharp_bilinear && sharp_bilinear_draw(image, *made, slot, pass))
         return;
     draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made->width - 1, made->height - 1,
                       pass > 1, rs.viewport.smooth);
@@ -105,15 +151,62 @@ void bars_pass() {
     render_flush();
 }
 
+bool settings_scale_window() {
+    const DisplaySettings& s = display_settings();
+    return s.scale != 1 || s.aspect_4_3 || s.resizable;
+}
+
+// The size the settings give the window for the frame: the frame itself by
+// default, else its view times the scale, measured against the monitor the
+// window is on when the scale is auto (asked only when the frame changes).
+Size desired_size() {
+    if (!settings_scale_window()) return rs.frame;
+    if (rs.frame == rs.sized_for) return rs.sized;
+    rs.sized_for = rs.frame;
+    const DisplaySettings& s = display_settings();
+    PixelSize work{};
+    if (s.scale == 0) {
+        const PlatformMonitor m = platform_window_monitor(runtime_flags.window_handle.load());
+        work = {m.work_width, m.work_height};
+    }
+    const PixelSize size = window_size_for(rs.frame.width, rs.frame.height, s, work);
+    rs.sized = {size.width, size.height};
+    return rs.sized;
+}
+
 void window_size_policy() {
-    rs.desired = rs.frame;
+    rs.desired = desired_size();
     const bool desired_changed = !(rs.desired == rs.last_desired);
     rs.last_desired = rs.desired;
-    if (!(rs.window == rs.desired) && (rs.snap_to_frame || desired_changed)) {
+    // A resizable window takes the settings' size once; after that the size
+    // is the person's, also across mode changes.
+    const bool snap = display_settings().resizable ? !rs.window_sized : rs.snap_to_frame || desired_changed;
+    if (!(rs.window == rs.desired) && snap) {
+        rs.window_sized = true;
         glutReshapeWindow(rs.desired.width, rs.desired.height);
         glutPostRedisplay();
         rs.reshape_pending = true;
     }
+}
+
+// Full screen covers the monitor the window is on. A window manager is asked
+// for full screen and picks that monitor itself; without one, the window is
+// placed over the monitor (the window library would spread it over the whole
+// X screen, every monitor of it).
+void fullscreen_enter() {
+    if (!rs.window_manager_known) {
+        rs.window_manager = platform_window_manager_running();
+        rs.window_manager_known = true;
+    }
+    if (rs.window_manager) {
+        glutFullScreen();
+        return;
+    }
+    const PlatformMonitor m = platform_window_monitor(runtime_flags.window_handle.load());
+    rs.windowed_x = glutGet(GLUT_WINDOW_X);
+    rs.windowed_y = glutGet(GLUT_WINDOW_Y);
+    glutPositionWindow(m.x, m.y);
+    glutReshapeWindow(m.width, m.height);
 }
 
 void fullscreen_switch() {
@@ -121,12 +214,17 @@ void fullscreen_switch() {
     if (request == 0) {
         if (fullscreen_mode.load() != 0) {
             rs.reshape_pending = true;
-            glutReshapeWindow(rs.frame.width, rs.frame.height);
+            // Back to the size the settings give (the frame's by default),
+            // auto measured on the monitor the window is on now.
+            rs.sized_for = {0, 0};
+            const Size back = desired_size();
+            if (!rs.window_manager) glutPositionWindow(rs.windowed_x, rs.windowed_y);
+            glutReshapeWindow(back.width, back.height);
             glutPostRedisplay();
         }
         fullscreen_mode.store(0);
     } else {
-        if (fullscreen_mode.load() == 0) glutFullScreen();
+        if (fullscreen_mode.load() == 0) fullscreen_enter();
         fullscreen_mode.store(request);
     }
     fullscreen_request.store(-1);
@@ -197,8 +295,10 @@ void frame_render() {
     rs.redraw_on_reshape = false;
     if (fullscreen_mode.load() == 0 && fullscreen_request.load() == -1) window_size_policy();
     if (!rs.reshape_pending && fullscreen_request.load() != -1) fullscreen_switch();
+    const PixelSize view = frame_view_size(rs.frame.width, rs.frame.height, display_settings().aspect_4_3);
     rs.viewport = viewport_compute(fullscreen_mode.load(), fullscreen_smooth.load() != 0, rs.window.width,
-                                   rs.window.height, rs.frame.width, rs.frame.height);
+                                   rs.window.height, rs.frame.width, rs.frame.height, view.width, view.height,
+                                   settings_scale_window());
     render_set_window_size(rs.window.width, rs.window.height);
 
     const int32_t software_position = software_layer_position.load();

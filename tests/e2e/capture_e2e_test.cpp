@@ -84,14 +84,6 @@ std::vector<std::string> pngs_once_there_are(const std::string& folder, size_t c
     return found;
 }
 
-Screenshot test_card_expected() {
-    screen_set_mode(9, 0, 0, screen_mode_given);
-    text_print_bytes("TESTCARD", 8, true);
-    for (int c = 0; c < 16; ++c)
-        for (int y = 100; y <= 149; ++y)
-            for (int x = 40 * c; x <= 40 * c + 39; ++x) pixel_set(float(x), float(y), c, pixel_colour_given);
-    return indexed_expected(*image_display());
-}
 
 Screenshot noise_expected() {
     screen_set_mode(12, 0, 0, screen_mode_given);
