@@ -49,6 +49,7 @@ void window_create_and_run(int argc, char** argv) {
     // Print Screen is the person's: a screenshot, with Shift the clipboard.
     platform_print_key_hook_install(
         [](bool shift) { screen_capture_take(shift ? CaptureKind::clipboard : CaptureKind::file); });
+    window_hold_install();
     runtime_flags.window_handle.store(
         platform_window_hooks_install(runtime_flags.close_requested, window_exposed, window_redisplay));
     runtime_flags.window_created.store(1);

@@ -14,3 +14,6 @@ void display_timer_tick(int value);
 // The Shift, Ctrl and Alt state of the key event being handled (the window
 // library's modifier bits 1, 2 and 4); only inside a key callback.
 int window_key_modifiers();
+// Holds the program while the window is minimised or unfocused, as the
+// person's pause_when setting asks; right after the input hooks.
+void window_hold_install();
