@@ -103,7 +103,9 @@ struct Capture : WindowTest {
         const Window w = find_window(x, "Untitled", 10000);
         EXPECT_NE(w, 0u) << p.stderr_text();
         if (!w) return 0;
-        if (width) EXPECT_TRUE(window_size_is(x, w, width, height, 5000));
+        if (width) {
+            EXPECT_TRUE(window_size_is(x, w, width, height, 5000));
+        }
         if (want.width == width && want.height == height) {
             const Screenshot shot = shot_until(x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
             EXPECT_TRUE(same(shot, want)) << difference(shot, want);
@@ -151,6 +153,10 @@ TEST_F(Capture, PrintScreenSavesTheFrameTwiceInASecondWithoutPixelAspect) {
         // One line each, naming the file.
         EXPECT_NE(p.stderr_once_it_holds(file, 3000).find("screenshot: saved " + file), std::string::npos);
     }
+    // Alt+Print Screen is System Request, the keyboard's: no picture.
+    key_chord(x, {keycode::left_alt, keycode::print});
+    pause_ms(500);
+    EXPECT_EQ(pngs_in(folder).size(), 2u);
     // The program goes on drawing and answering.
     closes_cleanly(p, w);
 }

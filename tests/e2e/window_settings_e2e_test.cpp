@@ -14,6 +14,10 @@
 
 #include "window_checks.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 using WindowSettings = WindowTest;
@@ -60,6 +64,91 @@ TEST_F(WindowSettings, NotResizableTheWindowSnapsBackToItsScale) {
     ASSERT_NE(w, 0u) << p.stderr_text();
     ASSERT_TRUE(window_size_is(x, w, 1280, 700, 5000));
     EXPECT_TRUE(dragged_and_snapped_back(x, w, 1280, 700));
+    closes_cleanly(p, w);
+}
+
+// The frame's row or column that nearest sampling shows at window pixel i
+// of n, for a frame of size pixels: texture edges sit 0.01 texel inside the
+// frame's, as every picture of the renderer is drawn.
+int nearest_texel(int i, int n, int size) { return int(std::floor(0.01 + (i + 0.5) * (size - 0.02) / n)); }
+
+// Bilinear sampling of a picture at window pixel (x, y) of a width x height
+// window, the picture's edges clamped.
+uint32_t bilinear(const Screenshot& from, int x, int y, int width, int height) {
+    const double s = 0.01 + (x + 0.5) * (from.width - 0.02) / width - 0.5;
+    const double t = 0.01 + (y + 0.5) * (from.height - 0.02) / height - 0.5;
+    const int x0 = int(std::floor(s)), y0 = int(std::floor(t));
+    const double fx = s - x0, fy = t - y0;
+    auto at = [&](int px, int py) {
+        return from.at(std::clamp(px, 0, from.width - 1), std::clamp(py, 0, from.height - 1));
+    };
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        auto c = [&](int px, int py) { return double((at(px, py) >> shift) & 0xFF); };
+        const double top = c(x0, y0) * (1 - fx) + c(x0 + 1, y0) * fx;
+        const double bottom = c(x0, y0 + 1) * (1 - fx) + c(x0 + 1, y0 + 1) * fx;
+        out |= uint32_t(std::lround(top * (1 - fy) + bottom * fy)) << shift;
+    }
+    return out;
+}
+
+// Whether two pictures differ by at most tolerance in every channel.
+bool close_to(const Screenshot& got, const Screenshot& want, int tolerance) {
+    if (got.width != want.width || got.height != want.height) return false;
+    for (size_t i = 0; i < got.pixels.size(); ++i)
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int((got.pixels[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)) > tolerance)
+                return false;
+    return true;
+}
+
+// 640 x 350 shown 4:3 at scale 1 with nearest: whole columns, each row the
+// frame row under its centre.
+TEST_F(WindowSettings, FourThreeViewWithNearest) {
+    const Screenshot card = test_card_expected();
+    ProgramProcess p(x, "testcard", {}, {"PCSCREEN_ASPECT=4:3"});
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(window_size_is(x, w, 640, 480, 5000));
+    Screenshot want;
+    want.width = 640;
+    want.height = 480;
+    for (int y = 0; y < 480; ++y)
+        for (int xx = 0; xx < 640; ++xx) want.pixels.push_back(card.at(xx, nearest_texel(y, 480, 350)));
+    const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
+    EXPECT_TRUE(same(got, want)) << difference(got, want);
+    closes_cleanly(p, w);
+}
+
+// 640 x 350 shown 4:3 at scale 2 with sharp-bilinear: the frame doubled with
+// nearest (1280 x 700), then bilinear to 1280 x 960. Filtering rounds each
+// channel a little differently from this arithmetic: a level or two.
+TEST_F(WindowSettings, FourThreeViewWithSharpBilinear) {
+    const Screenshot card = test_card_expected();
+    ProgramProcess p(x, "testcard", {}, {"PCSCREEN_ASPECT=4:3", "PCSCREEN_SCALE=2", "PCSCREEN_SHARP=sharp-bilinear"});
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
+    Screenshot doubled;
+    doubled.width = 1280;
+    doubled.height = 700;
+    for (int y = 0; y < 700; ++y)
+        for (int xx = 0; xx < 1280; ++xx)
+            doubled.pixels.push_back(card.at(nearest_texel(xx, 1280, 640), nearest_texel(y, 700, 350)));
+    Screenshot want;
+    want.width = 1280;
+    want.height = 960;
+    for (int y = 0; y < 960; ++y)
+        for (int xx = 0; xx < 1280; ++xx) want.pixels.push_back(bilinear(doubled, xx, y, 1280, 960));
+    const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return close_to(s, want, 3); }, 5000);
+    EXPECT_TRUE(close_to(got, want, 3)) << difference(got, want);
+    // Not plain nearest: where two frame rows meet, rows are blended.
+    Screenshot nearest;
+    nearest.width = 1280;
+    nearest.height = 960;
+    for (int y = 0; y < 960; ++y)
+        for (int xx = 0; xx < 1280; ++xx) nearest.pixels.push_back(doubled.at(xx, nearest_texel(y, 960, 700)));
+    EXPECT_FALSE(close_to(got, nearest, 3)) << "drawn with nearest";
     closes_cleanly(p, w);
 }
 
