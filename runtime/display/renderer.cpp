@@ -12,6 +12,7 @@
 #include "runtime/platform/monitors.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/settings.h"
+#include "sharp_bilinear.h"
 #include "window_scale.h"
 
 // The extension loader must come before any other GL header.
@@ -64,13 +65,23 @@ RendererState rs;
 
 constexpr int32_t hardware_layer_positions[2] = {2, 4};
 
-// Sharp-bilinear: the frame scaled up by the largest whole factor with
-// nearest into an image, then that image drawn bilinear to the final size.
-// Pixels stay crisp and of even width; only the last fraction is blended.
+// Sharp-bilinear: the frame as if scaled up by the largest whole factor with
+// nearest and then drawn bilinear to the final size. Pixels stay crisp and of
+// even width; only the last fraction is blended. One pass through a fragment
+// program where the driver has them; otherwise the whole-scaled texture is
+// made first (a blit where it can) and drawn bilinear.
 bool sharp_bilinear_draw(int32_t image, const HardwareImage& made, const SoftwareFrame& slot, int32_t pass) {
-    if (!renderer_framebuffer_objects()) return false;
     const ViewportMapping& m = rs.viewport;
     const int32_t kx = std::max(1, int32_t(m.sx)), ky = std::max(1, int32_t(m.sy));
+    render_bind_texture(image);
+    if (sharp_bilinear_begin(made.width, made.height, kx, ky)) {
+        draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made.width - 1, made.height - 1,
+                          pass > 1, true);
+        render_flush();
+        sharp_bilinear_end();
+        return true;
+    }
+    if (!renderer_framebuffer_objects()) return false;
     int32_t source = image, w = made.width, h = made.height;
     if (kx > 1 || ky > 1) {
         w *= kx;
@@ -81,9 +92,11 @@ bool sharp_bilinear_draw(int32_t image, const HardwareImage& made, const Softwar
             rs.sharp_image = new_hardware_img(w, h, nullptr, 0);
             if (!hardware_image(rs.sharp_image)) return false;
         }
-        draw_hardware_img(0, 0, w - 1, h - 1, image, rs.sharp_image, 0, 0, made.width - 1, made.height - 1, false,
-                          false);
-        render_flush();
+        if (!blit_hardware_img(image, rs.sharp_image, 0, 0, w, h)) {
+            draw_hardware_img(0, 0, w - 1, h - 1, image, rs.sharp_image, 0, 0, made.width - 1, made.height - 1,
+                              false, false);
+            render_flush();
+        }
         source = rs.sharp_image;
     }
     draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true);
@@ -120,7 +133,7 @@ void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
     const ViewportMapping& m = rs.viewport;
     const bool whole = m.sx == float(int32_t(m.sx)) && m.sy == float(int32_t(m.sy)) && m.sx >= 1 && m.sy >= 1;
     if (whole && !m.smooth && pass == 1 && made->width == slot.width && made->height == slot.height &&
-        blit_hardware_img_to_window(image, m.x0, m.y0, m.x1 - m.x0 + 1, m.y1 - m.y0 + 1))
+        blit_hardware_img(image, 0, m.x0, m.y0, m.x1 - m.x0 + 1, m.y1 - m.y0 + 1))
         return;
     if (!whole && !m.smooth && display_settings().sharp_bilinear && sharp_bilinear_draw(image, *made, slot, pass))
         return;

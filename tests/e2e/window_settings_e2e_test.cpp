@@ -72,34 +72,53 @@ TEST_F(WindowSettings, NotResizableTheWindowSnapsBackToItsScale) {
 // frame's, as every picture of the renderer is drawn.
 int nearest_texel(int i, int n, int size) { return int(std::floor(0.01 + (i + 0.5) * (size - 0.02) / n)); }
 
-// Bilinear sampling of a picture at window pixel (x, y) of a width x height
-// window, the picture's edges clamped.
-uint32_t bilinear(const Screenshot& from, int x, int y, int width, int height) {
-    const double s = 0.01 + (x + 0.5) * (from.width - 0.02) / width - 0.5;
-    const double t = 0.01 + (y + 0.5) * (from.height - 0.02) / height - 0.5;
-    const int x0 = int(std::floor(s)), y0 = int(std::floor(t));
-    const double fx = s - x0, fy = t - y0;
-    auto at = [&](int px, int py) {
-        return from.at(std::clamp(px, 0, from.width - 1), std::clamp(py, 0, from.height - 1));
-    };
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        auto c = [&](int px, int py) { return double((at(px, py) >> shift) & 0xFF); };
-        const double top = c(x0, y0) * (1 - fx) + c(x0 + 1, y0) * fx;
-        const double bottom = c(x0, y0 + 1) * (1 - fx) + c(x0 + 1, y0 + 1) * fx;
-        out |= uint32_t(std::lround(top * (1 - fy) + bottom * fy)) << shift;
-    }
-    return out;
+// Where window pixel i of n samples a frame axis of size pixels, as the
+// renderer draws (texture edges 0.01 texel inside the frame's), in a copy of
+// the frame scaled up k times with nearest: the two frame pixels that blend
+// there and the weight of the second.
+struct Blend {
+    int first, second;
+    double weight;
+};
+Blend blend_at(int i, int n, int size, int k) {
+    const double t = (0.01 + (i + 0.5) * (size - 0.02) / n) * k - 0.5;
+    const int j = int(std::floor(t));
+    const int last = size * k - 1;
+    return {std::clamp(j, 0, last) / k, std::clamp(j + 1, 0, last) / k, t - j};
 }
 
-// Whether two pictures differ by at most tolerance in every channel.
-bool close_to(const Screenshot& got, const Screenshot& want, int tolerance) {
-    if (got.width != want.width || got.height != want.height) return false;
-    for (size_t i = 0; i < got.pixels.size(); ++i)
+// Sharp-bilinear by its definition: the frame scaled up kx x ky times with
+// nearest, then filtered bilinear to width x height.
+Screenshot sharp_bilinear_expected(const Screenshot& frame, int width, int height, int kx, int ky) {
+    Screenshot s;
+    s.width = width;
+    s.height = height;
+    for (int y = 0; y < height; ++y) {
+        const Blend by = blend_at(y, height, frame.height, ky);
+        for (int x = 0; x < width; ++x) {
+            const Blend bx = blend_at(x, width, frame.width, kx);
+            uint32_t out = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                auto c = [&](int px, int py) { return double((frame.at(px, py) >> shift) & 0xFF); };
+                const double top = c(bx.first, by.first) * (1 - bx.weight) + c(bx.second, by.first) * bx.weight;
+                const double bottom = c(bx.first, by.second) * (1 - bx.weight) + c(bx.second, by.second) * bx.weight;
+                out |= uint32_t(std::lround(top * (1 - by.weight) + bottom * by.weight)) << shift;
+            }
+            s.pixels.push_back(out);
+        }
+    }
+    return s;
+}
+
+// The largest difference of any channel of any pixel; 256 for pictures of
+// different sizes.
+int channel_gap(const Screenshot& a, const Screenshot& b) {
+    if (a.width != b.width || a.height != b.height) return 256;
+    int gap = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
         for (int shift = 0; shift <= 16; shift += 8)
-            if (std::abs(int((got.pixels[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)) > tolerance)
-                return false;
-    return true;
+            gap = std::max(gap, std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF)));
+    return gap;
 }
 
 // 640 x 350 shown 4:3 at scale 1 with nearest: whole columns, each row the
@@ -120,35 +139,27 @@ TEST_F(WindowSettings, FourThreeViewWithNearest) {
     closes_cleanly(p, w);
 }
 
-// 640 x 350 shown 4:3 at scale 2 with sharp-bilinear: the frame doubled with
-// nearest (1280 x 700), then bilinear to 1280 x 960. Filtering rounds each
-// channel a little differently from this arithmetic: a level or two.
+// 640 x 350 shown 4:3 at scale 2 with sharp-bilinear: as the frame doubled
+// with nearest (1280 x 700) and then filtered bilinear to 1280 x 960. The
+// driver's filtering rounds each channel a little differently from this
+// arithmetic: a level or two.
 TEST_F(WindowSettings, FourThreeViewWithSharpBilinear) {
     const Screenshot card = test_card_expected();
     ProgramProcess p(x, "testcard", {}, {"PCSCREEN_ASPECT=4:3", "PCSCREEN_SCALE=2", "PCSCREEN_SHARP=sharp-bilinear"});
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
     ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
-    Screenshot doubled;
-    doubled.width = 1280;
-    doubled.height = 700;
-    for (int y = 0; y < 700; ++y)
-        for (int xx = 0; xx < 1280; ++xx)
-            doubled.pixels.push_back(card.at(nearest_texel(xx, 1280, 640), nearest_texel(y, 700, 350)));
-    Screenshot want;
-    want.width = 1280;
-    want.height = 960;
-    for (int y = 0; y < 960; ++y)
-        for (int xx = 0; xx < 1280; ++xx) want.pixels.push_back(bilinear(doubled, xx, y, 1280, 960));
-    const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return close_to(s, want, 3); }, 5000);
-    EXPECT_TRUE(close_to(got, want, 3)) << difference(got, want);
+    const Screenshot want = sharp_bilinear_expected(card, 1280, 960, 2, 2);
+    const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
+    EXPECT_LE(channel_gap(got, want), 3) << difference(got, want);
     // Not plain nearest: where two frame rows meet, rows are blended.
     Screenshot nearest;
     nearest.width = 1280;
     nearest.height = 960;
     for (int y = 0; y < 960; ++y)
-        for (int xx = 0; xx < 1280; ++xx) nearest.pixels.push_back(doubled.at(xx, nearest_texel(y, 960, 700)));
-    EXPECT_FALSE(close_to(got, nearest, 3)) << "drawn with nearest";
+        for (int xx = 0; xx < 1280; ++xx)
+            nearest.pixels.push_back(card.at(nearest_texel(xx, 1280, 640), nearest_texel(y, 960, 350)));
+    EXPECT_GT(channel_gap(got, nearest), 3) << "drawn with nearest";
     closes_cleanly(p, w);
 }
 
