@@ -13,6 +13,7 @@ void frame_slots_reset();      // the three frame slots free
 void render_cache_reset();     // forget the cached GL state
 void hardware_lists_create();  // hardware images (with locks) and commands
 void renderer_set_framebuffer_objects(bool available);
+void renderer_initial_window_size(int32_t& width, int32_t& height);  // as the settings give it
 void frame_produce();                      // main loop: a new frame from the screen
 extern std::atomic<int32_t> auto_display;  // 1 continuous, -1 one more frame, 0 none
 // Window callbacks.

@@ -37,7 +37,9 @@ void window_create_and_run(int argc, char** argv) {
     // Registered after the window library's own exit handler, so it runs first.
     platform_exit_guard_install();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-    glutInitWindowSize(640, 400);
+    int32_t width = 640, height = 400;
+    renderer_initial_window_size(width, height);
+    glutInitWindowSize(width, height);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
         platform_exit(1);
     }

@@ -191,8 +191,9 @@ void window_size_policy() {
     rs.desired = desired_size();
     const bool desired_changed = !(rs.desired == rs.last_desired);
     rs.last_desired = rs.desired;
-    // A resizable window takes the settings' size once; after that the size
-    // is the person's, also across mode changes.
+    // A resizable window takes the settings' size once (it may have opened
+    // at it); after that the size is the person's, also across mode changes.
+    if (rs.window == rs.desired) rs.window_sized = true;
     const bool snap = display_settings().resizable ? !rs.window_sized : rs.snap_to_frame || desired_changed;
     if (!(rs.window == rs.desired) && snap) {
         rs.window_sized = true;
@@ -244,6 +245,23 @@ void fullscreen_switch() {
 }
 
 }  // namespace
+
+void renderer_initial_window_size(int32_t& width, int32_t& height) {
+    width = 640, height = 400;
+    if (!settings_scale_window()) return;
+    // Opening at the size the first frame will want spares the reshape and
+    // the redraw after it: the program has usually chosen its screen by now,
+    // else it soon will; without a frame, the start-up screen's size.
+    const uint64_t give_up = platform_clock_ms() + 100;
+    uint32_t size = produced_frame_size.load(std::memory_order_relaxed);
+    while (size == 0 && platform_clock_ms() < give_up) {
+        platform_sleep_ms(2);
+        size = produced_frame_size.load(std::memory_order_relaxed);
+    }
+    rs.frame = size ? Size{int32_t(size >> 16), int32_t(size & 0xFFFF)} : Size{640, 400};
+    const Size first = desired_size();
+    width = first.width, height = first.height;
+}
 
 void renderer_reset() {
     rs = RendererState{};
