@@ -23,7 +23,7 @@ flavour_select() {
   if [ -f "$root/tests/tsan.supp" ]; then
     export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
   fi
-  # No second of grace at exit: the end-to-end tests time how fast a program
+  # No second of grace at exit: the exit trials time how fast a program
   # ends. A failed allocation returns null, as it does without a sanitizer:
   # the tests of out-of-memory errors depend on it.
   export TSAN_OPTIONS="atexit_sleep_ms=0 allocator_may_return_null=1 ${TSAN_OPTIONS:-}"

@@ -13,7 +13,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils xclip imagemagick
+  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils xclip imagemagick openbox
   libgl1-mesa-dri clang
 )
 

@@ -16,7 +16,7 @@ if [ $# -gt 0 ]; then
   exec ctest --output-on-failure --timeout 600 "$@"
 fi
 # The unit tests run side by side, one process each; the end-to-end tests
-# one at a time, since they time how fast a program answers a person.
+# one at a time, since each runs an X server and real programs of its own.
 status=0
 ctest --output-on-failure --timeout 600 -L unit -j"$(nproc)" || status=$?
 ctest --output-on-failure --timeout 600 -LE unit || status=$?

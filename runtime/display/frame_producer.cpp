@@ -244,8 +244,10 @@ void frame_produce() {
             slot_skip(*slot);
         // The window thread sleeps until told there is something to draw: a
         // frame not yet taken (asked again while one waits, so a lost wake-up
-        // costs one pass), a full-screen request, hardware commands.
-        if (ready_frame_waiting() || fullscreen_request.load() != -1 || hardware_commands_ever_queued())
+        // costs one pass; during a pause it waits for the pause to end), a
+        // full-screen request, hardware commands.
+        const bool frame_waits = ready_frame_waiting() && runtime_flags.pause_flags.load() == 0;
+        if (frame_waits || fullscreen_request.load() != -1 || hardware_commands_ever_queued())
             platform_window_wake();
     }
     if (producer_pause.load(std::memory_order_acquire) == 1) pause_answer();

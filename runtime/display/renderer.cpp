@@ -7,6 +7,7 @@
 
 #include "frames.h"
 #include "hardware.h"
+#include "size_policy.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
 #include "runtime/platform/monitors.h"
@@ -29,15 +30,9 @@ std::atomic<uint32_t> window_exposed{0};
 
 namespace {
 
-struct Size {
-    int32_t width = 640, height = 400;
-    bool operator==(const Size&) const = default;
-};
-
 struct RendererState {
-    Size window, previous_window, frame, desired, last_desired;
-    bool snap_to_frame = true;
-    bool reshape_pending = true;
+    WindowSize window, previous_window, frame;
+    SizePolicy size_policy;
     bool redraw_on_reshape = false;
     bool running = false;
     uint64_t last_rendered_number = 0;
@@ -53,7 +48,7 @@ struct RendererState {
     uint64_t swaps = 0;
     // The frame the desired size was last worked out for, and whether the
     // window has been given a size of the settings' own yet.
-    Size sized_for{0, 0}, sized{0, 0};
+    WindowSize sized_for{0, 0}, sized{0, 0};
     bool window_sized = false;
     // Where the window stood before full screen, to go back there when no
     // window manager does it.
@@ -172,7 +167,7 @@ bool settings_scale_window() {
 // The size the settings give the window for the frame: the frame itself by
 // default, else its view times the scale, measured against the monitor the
 // window is on when the scale is auto (asked only when the frame changes).
-Size desired_size() {
+WindowSize desired_size() {
     if (!settings_scale_window()) return rs.frame;
     if (rs.frame == rs.sized_for) return rs.sized;
     rs.sized_for = rs.frame;
@@ -188,18 +183,18 @@ Size desired_size() {
 }
 
 void window_size_policy() {
-    rs.desired = desired_size();
-    const bool desired_changed = !(rs.desired == rs.last_desired);
-    rs.last_desired = rs.desired;
+    const WindowSize desired = desired_size();
     // A resizable window takes the settings' size once (it may have opened
     // at it); after that the size is the person's, also across mode changes.
-    if (rs.window == rs.desired) rs.window_sized = true;
-    const bool snap = display_settings().resizable ? !rs.window_sized : rs.snap_to_frame || desired_changed;
-    if (!(rs.window == rs.desired) && snap) {
+    const bool resizable = display_settings().resizable;
+    if (resizable && (rs.window_sized || rs.window == desired)) {
         rs.window_sized = true;
-        glutReshapeWindow(rs.desired.width, rs.desired.height);
+        return;
+    }
+    if (rs.size_policy.ask_now(rs.window, desired)) {
+        rs.window_sized = true;
+        glutReshapeWindow(desired.width, desired.height);
         glutPostRedisplay();
-        rs.reshape_pending = true;
     }
 }
 
@@ -223,16 +218,18 @@ void fullscreen_enter() {
     glutReshapeWindow(m.width, m.height);
 }
 
+// Served at once, whatever became of an earlier size request: a window
+// manager that refuses a size (a maximised window) never answers it.
 void fullscreen_switch() {
     const int32_t request = fullscreen_request.load();
     if (request == 0) {
         if (fullscreen_mode.load() != 0) {
-            rs.reshape_pending = true;
             // Back to the size the settings give (the frame's by default),
             // auto measured on the monitor the window is on now.
             rs.sized_for = {0, 0};
-            const Size back = desired_size();
+            const WindowSize back = desired_size();
             if (!rs.window_manager) glutPositionWindow(rs.windowed_x, rs.windowed_y);
+            rs.size_policy.asked(back, rs.window);
             glutReshapeWindow(back.width, back.height);
             glutPostRedisplay();
         }
@@ -258,8 +255,8 @@ void renderer_initial_window_size(int32_t& width, int32_t& height) {
         platform_sleep_ms(2);
         size = produced_frame_size.load(std::memory_order_relaxed);
     }
-    rs.frame = size ? Size{int32_t(size >> 16), int32_t(size & 0xFFFF)} : Size{640, 400};
-    const Size first = desired_size();
+    rs.frame = size ? WindowSize{int32_t(size >> 16), int32_t(size & 0xFFFF)} : WindowSize{640, 400};
+    const WindowSize first = desired_size();
     width = first.width, height = first.height;
 }
 
@@ -274,11 +271,15 @@ const ViewportMapping& renderer_viewport() { return rs.viewport; }
 void renderer_set_update_in_place(bool on) { rs.update_in_place = on; }
 uint64_t renderer_swap_count() { return rs.swaps; }
 
+int32_t frame_render_shown() {
+    for (int i = frame_slot_count - 1; i >= 0; --i)
+        if (frame_slots[i].state.load(std::memory_order_acquire) == frame_shown) return i;
+    return -1;
+}
+
 int32_t frame_render_select(int32_t& displayed) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        displayed = -1;
-        for (int i = frame_slot_count - 1; i >= 0 && displayed < 0; --i)
-            if (frame_slots[i].state.load(std::memory_order_acquire) == frame_shown) displayed = i;
+        displayed = frame_render_shown();
         const uint64_t base = displayed >= 0 ? frame_slots[displayed].number.load(std::memory_order_relaxed) : 0;
         int32_t chosen = -1;
         uint64_t best = base;
@@ -314,8 +315,12 @@ bool frame_render_due(int32_t chosen, int32_t displayed) {
 void frame_render() {
     if (rs.running) return;
     rs.running = true;
+    // While the program is paused the window keeps its last frame: newer
+    // frames wait for the pause to end, but the shown one is drawn again
+    // whenever the window needs it (uncovered, resized, switched).
+    const bool paused = runtime_flags.pause_flags.load() != 0;
     int32_t displayed = -1;
-    const int32_t chosen = frame_render_select(displayed);
+    const int32_t chosen = paused ? (displayed = frame_render_shown()) : frame_render_select(displayed);
     if (chosen < 0 || !frame_render_due(chosen, displayed)) {
         rs.running = false;
         return;
@@ -325,11 +330,17 @@ void frame_render() {
     rs.frame = {slot.width, slot.height};
     rs.redraw_on_reshape = false;
     if (fullscreen_mode.load() == 0 && fullscreen_request.load() == -1) window_size_policy();
-    if (!rs.reshape_pending && fullscreen_request.load() != -1) fullscreen_switch();
+    if (fullscreen_request.load() != -1) fullscreen_switch();
+    // A window held at another size by its manager shows the whole frame,
+    // scaled with its aspect kept, as full screen does; a window the
+    // person's settings scale shows it so at any size.
+    const int32_t mode = fullscreen_mode.load();
+    const bool scaled_window = settings_scale_window();
+    const bool held = mode == 0 && !(rs.window == rs.frame) && !scaled_window;
     const PixelSize view = frame_view_size(rs.frame.width, rs.frame.height, display_settings().aspect_4_3);
-    rs.viewport = viewport_compute(fullscreen_mode.load(), fullscreen_smooth.load() != 0, rs.window.width,
+    rs.viewport = viewport_compute(held ? 2 : mode, mode != 0 && fullscreen_smooth.load() != 0, rs.window.width,
                                    rs.window.height, rs.frame.width, rs.frame.height, view.width, view.height,
-                                   settings_scale_window());
+                                   scaled_window);
     render_set_window_size(rs.window.width, rs.window.height);
 
     const int32_t software_position = software_layer_position.load();
@@ -348,18 +359,16 @@ void frame_render() {
         }
         if (pass == 5) bars_pass();
     }
-    rs.last_rendered_number = last_completed_number.load(std::memory_order_acquire);
-    if (runtime_flags.pause_flags.load() == 0) {
-        glutSwapBuffers();
-        ++rs.swaps;
-    }
+    // Frames completed during a pause are drawn after it.
+    if (!paused) rs.last_rendered_number = last_completed_number.load(std::memory_order_acquire);
+    glutSwapBuffers();
+    ++rs.swaps;
     rs.running = false;
 }
 
 void window_reshaped(int width, int height) {
     rs.previous_window = rs.window;
     rs.window = {width, height};
-    rs.reshape_pending = false;
     rs.redraw_on_reshape = true;
     render_set_mode(0);
     // Nothing else would ask: redraws come only when something is to draw.

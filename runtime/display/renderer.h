@@ -28,6 +28,8 @@ void renderer_reset();
 const ViewportMapping& renderer_viewport();
 
 // Steps of a render that need no GL, for tests.
+// The slot shown now (the highest index, if several), -1 none.
+int32_t frame_render_shown();
 // Makes the newest ready frame the shown one (older ready and shown slots go
 // back to free); returns the slot to draw and, in displayed, the slot that was
 // shown before (-1 none). -1 when there is nothing to draw.

@@ -89,14 +89,22 @@ TEST(Startup, TimeBaseFromTheRealClocksGivesTheTimeOfDayNow) {
     time_base_init();
     EXPECT_EQ(day_ms_at_start % 1000, 0u);
     EXPECT_LT(day_ms_at_start, 86400000u);
-    // The clock agrees with the calendar read independently, within the
-    // millisecond each reading truncates.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t expected_ms = platform_local_day_ms(now.tv_sec) + now.tv_nsec / 1000000;
+    // The clock agrees with the calendar read independently just before and
+    // just after it, within the millisecond each reading truncates; however
+    // long the thread waited in between.
+    const auto calendar_ms = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return platform_local_day_ms(now.tv_sec) + now.tv_nsec / 1000000;
+    };
+    const int64_t before = calendar_ms();
     const int64_t clock_ms_of_day = std::llround(clock_seconds(0.001, true) * 1000);
-    const int64_t diff = (clock_ms_of_day - expected_ms + 86400000 + 43200000) % 86400000 - 43200000;
-    EXPECT_LE(std::abs(diff), 2) << clock_ms_of_day << " against " << expected_ms;
+    const int64_t after = calendar_ms();
+    // Distances from the first reading, across midnight too.
+    const auto since_before = [&](int64_t ms) { return (ms - before + 86400000 + 43200000) % 86400000 - 43200000; };
+    EXPECT_GE(since_before(clock_ms_of_day), -2) << clock_ms_of_day << " against " << before << " to " << after;
+    EXPECT_LE(since_before(clock_ms_of_day), since_before(after) + 2)
+        << clock_ms_of_day << " against " << before << " to " << after;
 }
 
 // Start-up at a moment `into_ms` past the calendar second `second_of_day`,

@@ -72,11 +72,7 @@ TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
     if (!same(got, want)) write_ppm(got, "testcard_got.ppm");
     ASSERT_TRUE(same(got, want)) << difference(got, want);
 
-    expect_no_alert();
-    const TimedExit end = close_and_time_exit(x, w, p);
-    EXPECT_EQ(end.code, 0) << p.stderr_text();
-    EXPECT_LE(end.ms, exit_limit_ms);
-    expect_no_race_report(p);
+    closes_cleanly(p, w);
 }
 
 // Without a compositor, a window that another one covered has lost those
@@ -98,7 +94,7 @@ TEST_F(Display, AnUncoveredWindowIsDrawnAgain) {
     XDestroyWindow(d, cover);
     XSync(d, False);
     const Screenshot got = shot_until(
-        x, w, [&](const Screenshot& s) { return same(s, want); }, 3000);
+        x, w, [&](const Screenshot& s) { return same(s, want); }, hang_limit_ms);
     ASSERT_TRUE(same(got, want)) << difference(got, want);
     send_wm_delete(x, w);
     EXPECT_EQ(p.wait_exit(5000), 0);
@@ -182,13 +178,13 @@ TEST_F(Display, FullScreenKeepsTheAspectBetweenBlackBars) {
     ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000));
     ASSERT_TRUE(window_size_is(x, w, 1280, 1024, 6000)) << "no full screen";
     const Screenshot full = shot_until(
-        x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, 3000);
+        x, w, [&](const Screenshot& s) { return full_screen_card(s, card); }, hang_limit_ms);
     if (!full_screen_card(full, card)) write_ppm(full, "fullscreen_got.ppm");
     ASSERT_TRUE(full_screen_card(full, card));
 
     ASSERT_TRUE(window_size_is(x, w, 640, 350, 6000)) << "not back to a window";
     const Screenshot back = shot_until(
-        x, w, [&](const Screenshot& s) { return same(s, card); }, 3000);
+        x, w, [&](const Screenshot& s) { return same(s, card); }, hang_limit_ms);
     EXPECT_TRUE(same(back, card)) << difference(back, card);
 
     closes_cleanly(p, w);
@@ -208,14 +204,14 @@ TEST_F(Display, HardwareImageOnTheFirstLayerThenFreed) {
     Window w = 0;
     ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
     const Screenshot drawn = shot_until(
-        x, w, [&](const Screenshot& s) { return same(s, with_image); }, 2500);
+        x, w, [&](const Screenshot& s) { return same(s, with_image); }, hang_limit_ms);
     ASSERT_TRUE(same(drawn, with_image)) << difference(drawn, with_image);
 
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (p.stdout_text().find("freed\n") == std::string::npos && Clock::now() < deadline) pause_ms(20);
     ASSERT_EQ(p.stdout_text(), "freed\n") << p.stderr_text();
     const Screenshot after = shot_until(
-        x, w, [&](const Screenshot& s) { return same(s, plain); }, 2000);
+        x, w, [&](const Screenshot& s) { return same(s, plain); }, hang_limit_ms);
     EXPECT_TRUE(same(after, plain)) << difference(after, plain);
 
     closes_cleanly(p, w);

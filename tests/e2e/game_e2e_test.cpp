@@ -1,6 +1,7 @@
 // The game in its window, played with real key presses: the title screen
 // pixel for pixel, the play screen after a key, the ship moved by 8 and a shot
-// fired by 4, and the close button at the title and during play.
+// fired by 4, the window drawn again while the game is paused, and the close
+// button at the title and during play.
 //
 // The expected screens are drawn here by the game's own drawing code on the
 // runtime's screen, then turned into colours the plain way. Drifters and the
@@ -109,6 +110,64 @@ TEST_F(Game, AKeyStartsThePlayEightMovesTheShipFourFiresAndTheCloseButtonEndsIt)
     }
     EXPECT_TRUE(seen) << "no frame showed the shot with its head at (510, 130)";
 
+    closes_cleanly(p, w);
+}
+
+// While the game is paused its window keeps the last frame: uncovered after
+// another window lay over it, or dragged to another size and snapped back,
+// it shows that frame again pixel for pixel. Once a key resumes the game, new
+// frames come again.
+TEST_F(Game, PausedTheWindowIsDrawnAgainFromTheLastFrame) {
+    ProgramProcess p(x, "v3900");
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(at_title(p, w));
+    press(keycode::letter_a);
+    ASSERT_TRUE(shows(w, play_screen(128, false), 5000)) << "the status line and the ship at (512, 128)";
+
+    press(keycode::pause_key);
+    // The game stops after its current statement; the picture then stays.
+    Screenshot last = screenshot(x, w);
+    for (int looks = 0, still = 0; still < 5 && looks < 100; ++looks) {
+        pause_ms(100);
+        const Screenshot next = screenshot(x, w);
+        still = same(next, last) ? still + 1 : 0;
+        last = next;
+    }
+    // A drifter may cross one of the two places, hardly both.
+    const Screenshot play = play_screen(128, false);
+    ASSERT_TRUE(same_in(last, play, status_rows) || same_in(last, play, around_ship)) << "not a game frame";
+
+    ::Display* d = x.display();
+    const struct {
+        const char* name;
+        std::function<void()> disturb;
+    } disturbances[] = {
+        {"covered and uncovered",
+         [&] {
+             const WindowGeometry g = window_geometry(x, w);
+             const Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), g.x + 100, g.y + 80, 300, 120, 0, 0,
+                                                      0xFFFFFF);
+             XMapRaised(d, cover);
+             XSync(d, False);
+             pause_ms(300);
+             XDestroyWindow(d, cover);
+             XSync(d, False);
+         }},
+        {"dragged to another size", [&] { ASSERT_TRUE(dragged_and_snapped_back(x, w, 640, 350)); }},
+    };
+    for (const auto& disturbance : disturbances) {
+        SCOPED_TRACE(disturbance.name);
+        disturbance.disturb();
+        const Screenshot got = shot_until(
+            x, w, [&](const Screenshot& s) { return same(s, last); }, 5000);
+        if (!same(got, last)) write_ppm(got, "game_paused_got.ppm");
+        EXPECT_TRUE(same(got, last)) << difference(got, last);
+    }
+
+    // The key that resumes is not the game's; the next one is.
+    press(keycode::letter_a);
+    press(key_8);
+    EXPECT_TRUE(shows(w, play_screen(127, false), 5000)) << "no new frame after the pause";
     closes_cleanly(p, w);
 }
 

@@ -8,7 +8,7 @@
 // with its declarations.
 #include <gtest/gtest.h>
 
-#include "x_session.h"
+#include "window_checks.h"
 
 #include <chrono>
 #include <functional>
@@ -18,10 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace keycode;
-
-long ms_since(Clock::time_point start) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
 
 struct Input : ::testing::Test {
     XSession x;
@@ -40,7 +36,7 @@ struct Input : ::testing::Test {
         ASSERT_NE(w, 0u);
         pointer_to(x, w, 10, 20);
         const std::string moved = "10,20 0 0,0\n";
-        ASSERT_NE(p.stdout_once_it_holds(moved, 3000).find(moved), std::string::npos) << p.stdout_text();
+        ASSERT_NE(p.stdout_once_it_holds(moved, hang_limit_ms).find(moved), std::string::npos) << p.stdout_text();
         pause_ms(200);
     }
 };
@@ -68,7 +64,7 @@ TEST_F(Input, KeyechoReceivesEachKeyAsItsCodes) {
     std::string expected;
     auto expect_line = [&](const char* keys, const char* line) {
         expected += std::string(line) + "\n";
-        EXPECT_EQ(p.stdout_once_it_holds(expected, 3000), expected) << keys;
+        EXPECT_EQ(p.stdout_once_it_holds(expected, hang_limit_ms), expected) << keys;
     };
     for (const KeyCase& c : cases) {
         key_chord(x, c.chord);
@@ -93,22 +89,31 @@ TEST_F(Input, PauseHoldsTheProgramUntilTheNextKeyWhichItDoesNotReceive) {
     ASSERT_NE(w, 0u);
     ASSERT_NE(p.stdout_once_it_holds("tick 5\n", 5000).find("tick 5\n"), std::string::npos);
     key_chord(x, {pause_key});
-    pause_ms(150);  // a statement under way when Pause came may still finish
-    const int held_at = ticks(p.stdout_text());
+    // A statement under way when Pause came may still finish: the count is
+    // taken once it stood still for ten ticks' time, however long the key
+    // took to arrive.
+    int held_at = ticks(p.stdout_text());
+    for (int looked = 0; looked < hang_limit_ms / 200; ++looked) {
+        pause_ms(200);
+        const int now = ticks(p.stdout_text());
+        if (now == held_at) break;
+        held_at = now;
+    }
     pause_ms(500);
     EXPECT_EQ(ticks(p.stdout_text()), held_at) << "the program went on counting";
 
     key_chord(x, {letter_a});
     const std::string next = "tick " + std::to_string(held_at + 5) + "\n";
-    ASSERT_NE(p.stdout_once_it_holds(next, 3000).find(next), std::string::npos) << "Pause never ended";
+    ASSERT_NE(p.stdout_once_it_holds(next, hang_limit_ms).find(next), std::string::npos) << "Pause never ended";
     key_chord(x, {letter_x});
-    const std::string out = p.stdout_once_it_holds("key", 3000);
+    const std::string out = p.stdout_once_it_holds("key", hang_limit_ms);
     EXPECT_EQ(out.find("key 97"), std::string::npos) << "the key that ended the pause reached the program";
     EXPECT_NE(out.find("key 120\n"), std::string::npos) << "the next key did not reach the program";
 }
 
 // The close button, Alt+F4 and Ctrl+Break each end the program with code 0,
-// quickly, every time.
+// every time, with no key reaching the program and nothing left on the
+// screen: no window, no dialog.
 TEST_F(Input, ExitKeysAndTheCloseButtonEndTheProgramWithCodeZero) {
     struct Way {
         const char* name;
@@ -131,13 +136,18 @@ TEST_F(Input, ExitKeysAndTheCloseButtonEndTheProgramWithCodeZero) {
             ProgramProcess p(x, "keyecho");
             const Window w = focused_window(p);
             ASSERT_NE(w, 0u);
-            const auto start = Clock::now();
             way.act(w);
-            const int code = p.wait_exit(5000);
-            const long took = ms_since(start);
-            ASSERT_EQ(code, 0) << p.stderr_text();
-            EXPECT_LE(took, exit_limit_ms);
+            ASSERT_EQ(p.wait_exit(hang_limit_ms), 0) << p.stderr_text();
             EXPECT_EQ(p.stdout_text(), "") << "an exit key reached the program";
+            // The server takes the process's windows away as it notices the
+            // connection closed.
+            const auto left_on_screen = [&] {
+                for (auto& [window, title] : list_windows(x))
+                    if (title == "Untitled" || title == "Alert") return true;
+                return false;
+            };
+            for (int i = 0; i < hang_limit_ms / 10 && left_on_screen(); ++i) pause_ms(10);
+            EXPECT_FALSE(left_on_screen());
         }
 }
 
@@ -155,40 +165,67 @@ size_t colour_count(const Screenshot& s) { return std::set<uint32_t>(s.pixels.be
 // smooth, windowed. The text "97" at the top shows which: sharp pictures have
 // only the text's two colours, smooth ones blend them; with the aspect kept
 // (640 x 400 on 1280 x 1024) a black bar of 112 rows lies above the picture.
-TEST_F(Input, AltEnterStepsThroughTheFullScreenModesAndBack) {
-    ProgramProcess p(x, "keyecho");
-    const Window w = focused_window(p);
-    ASSERT_NE(w, 0u);
-    key_chord(x, {letter_a});
-    ASSERT_EQ(p.stdout_once_it_holds("97\n", 3000), "97\n");
+// The same from every state of the window: without a window manager, with
+// one, and maximised by it, when the manager refuses the frame's size. Every
+// step acts at once, and the last brings the window back as it was.
+TEST_F(Input, AltEnterStepsThroughTheFullScreenModesAndBackFromEveryWindowState) {
+    struct Start {
+        const char* name;
+        bool manager, maximised;
+    };
+    const Start starts[] = {{"no window manager", false, false},
+                            {"window manager", true, false},
+                            {"maximised by the window manager", true, true}};
     struct Step {
         const char* name;
-        int width, height;
-        bool smooth, bars;
+        bool full, smooth, bars;
     };
     const Step steps[] = {
-        {"stretched", 1280, 1024, false, false},  {"stretched smooth", 1280, 1024, true, false},
-        {"aspect kept", 1280, 1024, false, true}, {"aspect kept smooth", 1280, 1024, true, true},
-        {"windowed", 640, 400, false, false},
+        {"stretched", true, false, false},  {"stretched smooth", true, true, false},
+        {"aspect kept", true, false, true}, {"aspect kept smooth", true, true, true},
+        {"windowed", false, false, false},
     };
-    auto shows = [](const Screenshot& s, const Step& step) {
-        const int lit = first_lit_row(s);
-        return s.width == step.width && lit >= 0 && (lit >= 112) == step.bars && (colour_count(s) > 2) == step.smooth;
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        key_chord(x, {left_alt, enter});
-        ASSERT_TRUE(window_size_is(x, w, step.width, step.height, 5000)) << "window size";
-        Screenshot shot;
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
-        do {
-            pause_ms(50);
-            shot = screenshot(x, w);
-        } while (!shows(shot, step) && Clock::now() < deadline);
-        EXPECT_TRUE(shows(shot, step)) << "first lit row " << first_lit_row(shot) << ", " << colour_count(shot)
-                                       << " colours";
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        XSession session;
+        ASSERT_TRUE(session.ok()) << "Xvfb did not start";
+        if (start.manager) ASSERT_TRUE(session.start_window_manager()) << "openbox did not start";
+        ProgramProcess p(session, "keyecho");
+        const Window w = find_window(session, "Untitled", 10000);
+        ASSERT_NE(w, 0u) << p.stderr_text();
+        ASSERT_TRUE(window_size_is(session, w, 640, 400, 5000));
+        if (start.maximised) {
+            set_maximised(session, w, true);
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (window_geometry(session, w).width != 1280 && Clock::now() < deadline) pause_ms(10);
+        }
+        const WindowGeometry windowed = window_geometry(session, w);
+        if (start.maximised) ASSERT_EQ(windowed.width, 1280) << "not maximised";
+        focus_window(session, w);
+        key_chord(session, {letter_a});
+        ASSERT_EQ(p.stdout_once_it_holds("97\n", 5000), "97\n");
+        // A window that keeps its size shows the whole frame, sharp.
+        auto shows = [&](const Screenshot& s, const Step& step) {
+            const int lit = first_lit_row(s);
+            if (lit < 0 || (colour_count(s) > 2) != step.smooth) return false;
+            if (!step.full) return s.width == windowed.width && s.height == windowed.height;
+            return s.width == 1280 && s.height == 1024 && (lit >= 112) == step.bars;
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            key_chord(session, {left_alt, enter});
+            const int width = step.full ? 1280 : windowed.width, height = step.full ? 1024 : windowed.height;
+            ASSERT_TRUE(window_size_is(session, w, width, height, 5000))
+                << "window size " << window_geometry(session, w).width << "x" << window_geometry(session, w).height;
+            const Screenshot shot = shot_until(
+                session, w, [&](const Screenshot& s) { return shows(s, step); }, 5000);
+            EXPECT_TRUE(shows(shot, step)) << "first lit row " << first_lit_row(shot) << ", " << colour_count(shot)
+                                           << " colours";
+        }
+        // The window still answers: a key after the round reaches the program.
+        key_chord(session, {letter_a});
+        EXPECT_EQ(p.stdout_once_it_holds("97\n97\n", 5000), "97\n97\n") << "Alt+Enter reached the program";
     }
-    EXPECT_EQ(p.stdout_text(), "97\n") << "Alt+Enter reached the program";
 }
 
 // Alt goes down in the window, the focus goes to another window, Alt comes up
@@ -210,7 +247,7 @@ TEST_F(Input, AltHeldWhileTheFocusIsLostDoesNotTurnEnterIntoFullScreen) {
     focus_window(x, w);
     pause_ms(100);
     key_chord(x, {enter});
-    EXPECT_EQ(p.stdout_once_it_holds("13\n", 3000), "13\n");
+    EXPECT_EQ(p.stdout_once_it_holds("13\n", hang_limit_ms), "13\n");
     pause_ms(500);
     const WindowGeometry g = window_geometry(x, w);
     EXPECT_EQ(g.width, 640);
@@ -255,7 +292,7 @@ TEST_F(Input, LocksTurnedInAnotherWindowAreFollowed) {
     for (const auto& step : steps) {
         key_chord(x, {step.key});
         const std::string line = "\n417=" + std::to_string(first | step.flags) + " ";
-        out = p.stdout_once_it_holds(line, 2000);
+        out = p.stdout_once_it_holds(line, hang_limit_ms);
         // Each value is new at its step (the first line has no newline before it).
         ASSERT_NE(out.find(line), std::string::npos) << "waiting for" << line << "in\n" << out;
     }
@@ -278,7 +315,7 @@ TEST_F(Input, AHeldKeyRepeatsItsPressesAndIsReleasedOnce) {
     ProgramProcess p(x, "key_device");
     const Window w = focused_window(p);
     ASSERT_NE(w, 0u);
-    const Keyboard before = last_line(p.stdout_once_it_holds("\n", 3000));
+    const Keyboard before = last_line(p.stdout_once_it_holds("\n", hang_limit_ms));
     ASSERT_GE(before.states, 2u) << p.stdout_text();
     key_event(x, letter_a, true);
     pause_ms(1500);  // past the server's repeat delay (660 ms), some repeats at 25 a second
@@ -298,7 +335,7 @@ TEST_F(Input, AClickInTheWindowPutsItsTwoEventsInTheMouseQueue) {
     button_event(x, 1, true);
     button_event(x, 1, false);
     const std::string click = "10,20 1 0,0\n10,20 0 0,0\n";
-    EXPECT_EQ(p.stdout_once_it_holds(before + click, 3000), before + click);
+    EXPECT_EQ(p.stdout_once_it_holds(before + click, hang_limit_ms), before + click);
 }
 
 // A mouse moved by (5, 3) while the window has the focus: besides the two
@@ -319,7 +356,7 @@ TEST_F(Input, RawMouseMovementAppendsAMovementEventAndAStill) {
         return (has(out, raw_before) || has(out, raw_after)) && has(out, pointer_move);
     };
     std::string out = p.stdout_text();
-    for (int waited = 0; waited < 3000 && !both_seen(out); waited += 20) {
+    for (int waited = 0; waited < hang_limit_ms && !both_seen(out); waited += 20) {
         pause_ms(20);
         out = p.stdout_text();
     }

@@ -75,7 +75,7 @@ TEST_F(LineInputWindow, TypingBackspaceAndEnterAtTheSeedPrompt) {
     ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
     auto shows = [&](const Screenshot& want) {
         const Screenshot got = shot_until(
-            x, w, [&](const Screenshot& s) { return same(s, want); }, 3000);
+            x, w, [&](const Screenshot& s) { return same(s, want); }, hang_limit_ms);
         return same(got, want) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << difference(got, want);
     };
     ASSERT_TRUE(shows(prompt_expected(""))) << "the prompt";
@@ -88,7 +88,7 @@ TEST_F(LineInputWindow, TypingBackspaceAndEnterAtTheSeedPrompt) {
     press(x, keycode::enter);
 
     const std::string want = numbers_after(400);
-    EXPECT_EQ(p.stdout_once_it_holds(want, 3000), want);
+    EXPECT_EQ(p.stdout_once_it_holds(want, hang_limit_ms), want);
     EXPECT_TRUE(shows(result_expected("400", want))) << "the seed and the numbers";
 
     // The same seed given directly, without the prompt, gives the same numbers.
@@ -105,7 +105,7 @@ TEST_F(LineInputWindow, ClosingTheWindowWhileThePromptWaitsExitsWithZero) {
     ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
     const Screenshot want = prompt_expected("");
     const Screenshot got = shot_until(
-        x, w, [&](const Screenshot& s) { return same(s, want); }, 3000);
+        x, w, [&](const Screenshot& s) { return same(s, want); }, hang_limit_ms);
     ASSERT_TRUE(same(got, want)) << difference(got, want);
     closes_cleanly(p, w);
     EXPECT_EQ(p.stdout_text(), "");  // no seed was taken

@@ -114,7 +114,39 @@ XSession::XSession(int width, int height) {
     XSetErrorHandler(ignore_x_errors);
 }
 
+bool XSession::start_window_manager() {
+    if (!display_ || manager_ > 0) return false;
+    manager_ = fork();
+    if (manager_ == 0) {
+        setenv("DISPLAY", name_.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A manager announces itself with a window named on the root.
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                                              &type, &format, &count, &after, &data) == Success &&
+                           data && count == 1;
+        if (data) XFree(data);
+        if (named) return true;
+        pause_ms(20);
+    }
+    return false;
+}
+
 XSession::~XSession() {
+    if (manager_ > 0) {
+        kill(manager_, SIGTERM);
+        waitpid(manager_, nullptr, 0);
+    }
     if (display_) XCloseDisplay(display_);
     if (server_ > 0) {
         kill(server_, SIGTERM);
@@ -317,6 +349,21 @@ bool window_size_is(const XSession& session, Window window, int width, int heigh
     return false;
 }
 
+void set_maximised(const XSession& session, Window window, bool maximised) {
+    Display* d = session.display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
+    e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;  // asked by an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
 void send_wm_delete(const XSession& session, Window window) {
     Display* d = session.display();
     XEvent e{};
@@ -377,15 +424,6 @@ void pointer_to(const XSession& session, Window window, int x, int y) {
     const WindowGeometry g = window_geometry(session, window);
     XTestFakeMotionEvent(session.display(), -1, g.x + x, g.y + y, CurrentTime);
     XSync(session.display(), False);
-}
-
-TimedExit close_and_time_exit(const XSession& session, Window window, ProgramProcess& program) {
-    send_wm_delete(session, window);
-    const auto sent = std::chrono::steady_clock::now();
-    const int code = program.wait_exit(5000);
-    return {
-        code,
-        long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count())};
 }
 
 void pointer_move_by(const XSession& session, int dx, int dy) {

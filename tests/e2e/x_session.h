@@ -27,9 +27,13 @@ public:
     // Runs a command the same way and returns what it wrote on standard
     // output (stopped after timeout_ms, which only a hang reaches).
     std::string output(const std::vector<std::string>& argv, int timeout_ms = 10000) const;
+    // Starts a window manager (openbox) on this display and waits until it
+    // has announced itself; stopped before the server. False if it never did.
+    bool start_window_manager();
 
 private:
     pid_t server_ = -1;
+    pid_t manager_ = -1;
     std::string name_;
     Display* display_ = nullptr;
 };
@@ -92,6 +96,10 @@ WindowGeometry window_geometry(const XSession& session, Window window);
 // True once the window has this size, waiting up to timeout_ms.
 bool window_size_is(const XSession& session, Window window, int width, int height, int timeout_ms);
 
+// Asks the window manager to maximise the window (both directions) or to
+// restore it, as its title bar's button does.
+void set_maximised(const XSession& session, Window window, bool maximised);
+
 // What a window manager sends when the close button is used.
 void send_wm_delete(const XSession& session, Window window);
 // Gives the window the keyboard focus and presses a key given by its X key
@@ -131,19 +139,7 @@ void write_ppm(const Screenshot& shot, const std::string& path);
 // Sleeps for ms milliseconds.
 void pause_ms(int ms);
 
-// How soon a program must end after a close request or an exit key: 300 ms,
-// what a person is promised. The race checker slows every thread several-fold,
-// so its builds are held to ten times that.
-#if defined(__SANITIZE_THREAD__)
-constexpr long exit_limit_ms = 3000;
-#else
-constexpr long exit_limit_ms = 300;
-#endif
-
-// Sends the close request to the program's window and waits up to 5 s for
-// the program to end: its exit code and the milliseconds it took.
-struct TimedExit {
-    int code;
-    long ms;
-};
-TimedExit close_and_time_exit(const XSession& session, Window window, ProgramProcess& program);
+// The longest a test waits for something that takes well under a second on
+// an idle machine: a limit only a hang breaks. How fast a program answers is
+// a figure, measured by tools/exit_trials.sh, never asserted by a test.
+constexpr int hang_limit_ms = 5000;

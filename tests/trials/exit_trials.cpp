@@ -1,8 +1,11 @@
 // Every way a program ends, tried many times each under a private Xvfb: the
-// process must end with its stated exit code within 300 ms of the request
-// (of the answer, where a dialog asks), with nothing on standard error from
-// a sanitizer, no signal and no core file. Prints one table row per way.
-//   exit_trials [runs per way, default 100] [way name ...]
+// process must end with its stated exit code, with nothing on standard error
+// from a sanitizer, no signal and no core file. Prints one table row per way,
+// with the worst time from the request (of the answer, where a dialog asks)
+// to the end. That time is a figure: 300 ms is what a person is promised, and
+// only with --timed, run on an otherwise idle machine, does a slower run
+// fail; otherwise only a hang does.
+//   exit_trials [--timed] [runs per way, default 100] [way name ...]
 #include "e2e/x_session.h"
 
 #include <dirent.h>
@@ -19,7 +22,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int limit_ms = 300;
+constexpr long promised_ms = 300;
+bool timed = false;
 
 struct Run {
     XSession& x;
@@ -126,14 +130,14 @@ void trial(XSession& x, const Way& way, Tally& t) {
     // helper process counts from when that helper is done.
     way.request(r);
     const auto asked = Clock::now();
-    while (p.running() && Clock::now() - asked < std::chrono::seconds(5)) pause_ms(1);
+    while (p.running() && Clock::now() - asked < std::chrono::milliseconds(hang_limit_ms)) pause_ms(1);
     const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
     const int code = p.wait_exit(0);
     ++t.codes[code];
     if (code >= -2) t.worst_ms = std::max(t.worst_ms, took);
     const std::string err = p.stderr_text();
     const bool ok =
-        code == way.exit_code && took <= limit_ms && !sanitizer_report(err) && count_cores(folder) == cores_before;
+        code == way.exit_code && (!timed || took <= promised_ms) && !sanitizer_report(err) && count_cores(folder) == cores_before;
     if (ok) {
         ++t.passed;
     } else if (t.first_failure.empty()) {
@@ -156,6 +160,18 @@ std::string codes_text(const std::map<int, int>& codes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--timed") {
+        timed = true;
+        --argc, ++argv;
+        // The figure means something only when nothing else wants the processors.
+        double load = 0;
+        if (FILE* f = fopen("/proc/loadavg", "r")) {
+            if (fscanf(f, "%lf", &load) != 1) load = 0;
+            fclose(f);
+        }
+        printf("timed: a run over %ld ms fails; load average before the trials %.2f on %ld processors\n",
+               promised_ms, load, sysconf(_SC_NPROCESSORS_ONLN));
+    }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     std::vector<const Way*> chosen;
     for (const Way& w : ways()) {

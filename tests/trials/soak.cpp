@@ -2,8 +2,10 @@
 // a second (8, 2 and 4 above all, other characters, Pause and the key that
 // resumes it, Alt+Enter) for N minutes on a private Xvfb. Reports the
 // resident memory each minute, as a whole and the program's own (heap,
-// anonymous memory, its executable: no shared libraries); fails when it grows by 1 MB or more after the first minute,
-// when an error box appears, or when the close button does not end the game within 300 ms with code 0.
+// anonymous memory, its executable: no shared libraries); fails when it grows
+// by 1 MB or more after the first minute, when an error box appears, when the
+// window does not come back from full screen, or when the close button does
+// not end the game with code 0 (it prints how long that took).
 //   soak [minutes, default 10] [program, default v3900]
 #include "e2e/x_session.h"
 
@@ -106,23 +108,30 @@ int main(int argc, char** argv) {
         XTestFakeKeyEvent(d, k, True, 0);
         XTestFakeKeyEvent(d, k, False, 0);
     };
+    // Each Alt+Enter steps once through the five modes (the Alt of one that
+    // comes during a pause resumes the game first), so the count of those sent
+    // says how many more bring the window back.
+    long full_screen_steps = 0;
     auto alt_enter = [&] {
         XTestFakeKeyEvent(d, alt, True, 0);
         tap(enter);
         XTestFakeKeyEvent(d, alt, False, 0);
+        ++full_screen_steps;
     };
     // Each full-screen mode has window-sized buffers of its own in the GL
     // driver, which come and go with it: memory is compared in the windowed
-    // mode, which Alt+Enter reaches within five steps.
-    pause_ms(500);
+    // mode.
+    if (!window_size_is(x, w, 640, 350, hang_limit_ms)) {
+        printf("the window did not take the frame's size\n");
+        return 1;
+    }
     const WindowGeometry windowed = window_geometry(x, w);
     auto back_to_windowed = [&] {
-        for (int step = 0; step < 6; ++step) {
-            if (window_size_is(x, w, windowed.width, windowed.height, 400)) break;
-            alt_enter();
-            XFlush(d);
-        }
+        while (full_screen_steps % 5 != 0) alt_enter();
+        XFlush(d);
+        const bool back = window_size_is(x, w, windowed.width, windowed.height, hang_limit_ms);
         pause_ms(500);
+        return back;
     };
 
     std::mt19937 random(12345);
@@ -163,7 +172,10 @@ int main(int argc, char** argv) {
             printf("an error box appeared\n");
             ok = false;
         }
-        back_to_windowed();
+        if (!back_to_windowed()) {
+            printf("the window did not come back from full screen\n");
+            ok = false;
+        }
         const Memory m = resident(p.pid(), program);
         if (minute == 1) first = m;
         printf("%-7d %12ld %14ld %12ld\n", minute, m.total_kb, m.own_kb, keys);
@@ -175,13 +187,14 @@ int main(int argc, char** argv) {
     }
     send_wm_delete(x, w);
     const auto asked = Clock::now();
-    while (p.running() && Clock::now() - asked < std::chrono::seconds(5)) pause_ms(1);
+    while (p.running() && Clock::now() - asked < std::chrono::milliseconds(hang_limit_ms)) pause_ms(1);
     const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
     const int exit_code = p.wait_exit(0);
     printf("close button: exit %d after %ld ms\n", exit_code, took);
     const std::string err = p.stderr_text();
     if (!err.empty()) printf("standard error:\n%s\n", err.substr(0, 2000).c_str());
-    ok &= exit_code == 0 && took <= 300 && err.find("Sanitizer") == std::string::npos &&
+    // The time is a figure: tools/exit_trials.sh --timed holds it to its promise.
+    ok &= exit_code == 0 && err.find("Sanitizer") == std::string::npos &&
           err.find("runtime error:") == std::string::npos;
     printf("%s\n", ok ? "soak passed" : "soak FAILED");
     return ok ? 0 : 1;
