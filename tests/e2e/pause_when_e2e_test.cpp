@@ -57,17 +57,16 @@ void expect_held_then_going(const XSession& x, ProgramProcess& p, const std::fun
     (void)x;
 }
 
+// Minimised by the window manager (XIconifyWindow asks it), then shown again.
 TEST_F(PauseWhenSetting, MinimisedHoldsTheProgramUntilShownAgain) {
+    ASSERT_TRUE(x.start_window_manager()) << "openbox did not start";
     ProgramProcess p(x, "counter", {}, {"PCSCREEN_PAUSE_WHEN=minimised"});
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
-    // What a window manager does when it minimises a window: iconify asks it,
-    // and it unmaps the window (here no manager runs, so the test does).
     expect_held_then_going(
         x, p,
         [&] {
             XIconifyWindow(x.display(), w, DefaultScreen(x.display()));
-            XUnmapWindow(x.display(), w);
             XSync(x.display(), False);
         },
         [&] {
@@ -78,6 +77,24 @@ TEST_F(PauseWhenSetting, MinimisedHoldsTheProgramUntilShownAgain) {
     focus_window(x, w);
     key_chord(x, {keycode::letter_a});
     EXPECT_NE(p.stdout_once_it_holds("key 97\n", 3000).find("key 97\n"), std::string::npos);
+    closes_cleanly(p, w);
+}
+
+// Without a window manager nothing minimises; a window unmapped is as hidden.
+TEST_F(PauseWhenSetting, UnmappedHoldsTheProgramUntilMappedAgain) {
+    ProgramProcess p(x, "counter", {}, {"PCSCREEN_PAUSE_WHEN=minimised"});
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    expect_held_then_going(
+        x, p,
+        [&] {
+            XUnmapWindow(x.display(), w);
+            XSync(x.display(), False);
+        },
+        [&] {
+            XMapWindow(x.display(), w);
+            XSync(x.display(), False);
+        });
     closes_cleanly(p, w);
 }
 
