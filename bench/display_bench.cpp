@@ -4,9 +4,6 @@
 // and one-cell text redraws, and (with an X display) one shown frame: upload,
 // draw and swap, with a new texture per frame or the texture updated in place.
 #include "runtime/core/error.h"
-#include "runtime/core/main_loop.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/hardware.h"
 #include "runtime/display/producer_state.h"

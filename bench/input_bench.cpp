@@ -8,8 +8,7 @@
 // of the runtime has: until a process has had a second thread, the C library
 // takes and releases a mutex without the bus lock an atomic instruction needs,
 // which would make the baseline cheaper than any lock the runtime ever takes.
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/input/key_events.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/input/window_input.h"

@@ -2,8 +2,6 @@
 // numeric fields, next to the C library's strtod reading the same fields in
 // the same run: the pass checks every digit against the targets' limits and
 // then reads and stores the number, and should cost at most a few strtods.
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/screen/input_fields.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,6 @@
 // status line against drawing its pixels with plain stores, clearing against
 // memset, a scroll against memmove, the blend tables against memset.
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"

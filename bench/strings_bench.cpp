@@ -2,8 +2,7 @@
 // memcpy of the same bytes and a malloc/free pair measured in the same run.
 // Every C heap call made inside a timed loop is counted: the steady state of
 // these patterns must make none (the "heap_calls" counter, per iteration).
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/text/number_text.h"
 #include "runtime/text/strings.h"
 

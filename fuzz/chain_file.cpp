@@ -3,8 +3,10 @@
 // sanitizer, the chain file must always be gone, and no other file may be.
 #include "runtime/files/chain_file.h"
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
+#include "runtime/files/files.h"
+#include "runtime/screen/image.h"
+#include "runtime/text/command_line.h"
 #include "runtime/text/strings.h"
 #include "tests/support/screen_from_zero.h"
 

@@ -4,8 +4,7 @@
 // editor accepted is split and read again here with the C library, and each
 // target must hold exactly that value; a number the C library reads out of
 // the target's range means the editor accepted what it must not.
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/screen/input_fields.h"
 #include "runtime/screen/line_buffer.h"
 #include "runtime/text/strings.h"

@@ -13,10 +13,11 @@
 #include "game.h"
 
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 
 #include <cmath>

@@ -1,9 +1,8 @@
 // The program thread's side of the runtime: the event check that statement
-// frames call, parking, the prologue and the variable store.
+// frames call, parking and the variable store.
 #include "program.h"
 
 #include "runtime/platform/platform.h"
-#include "startup_steps.h"
 #include "timed_events.h"
 
 #include <cstdlib>
@@ -11,7 +10,6 @@
 
 namespace {
 VariableStore store;
-bool precision_set = false;
 }  // namespace
 
 VariableStore& variable_store() { return store; }
@@ -86,25 +84,7 @@ void* variable_alloc(uint32_t bytes) {
     return block;
 }
 
-void program_idle() {
-    char* const next_free = store.next_free;
-    const uint32_t low_top = string_low_area_top();
-    // The idle routine of this program has an empty body; it only restores
-    // what its scope would have taken.
-    store.next_free = (next_free >= store.block_start && next_free < store.block_end) ? next_free : store.block_start;
-    string_low_area_set_top(low_top);
-}
-
 void fault_signal_handler(int) { error_raise(11); }
-
-uint32_t program_prologue() {
-    if (!precision_set) {
-        precision_set = true;
-        platform_fpu_extended_precision();
-    }
-    platform_on_arithmetic_fault(fault_signal_handler);
-    return string_temporary_count();
-}
 
 float* numeric_variable(float*& slot) {
     if (!slot) {

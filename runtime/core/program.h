@@ -1,6 +1,8 @@
 // The contract between a program and the runtime: the statement frame that
 // wraps every statement, the event check it calls when something is pending,
-// the program thread's prologue and parking, and the variable store.
+// the program thread's parking, and the variable store. The prologue and the
+// idle routine, which keep the strings' marks too, are in
+// runtime/text/program_scope.h.
 //
 // A program is one translation unit that defines program_main and writes each
 // statement of source line N in one of these shapes:
@@ -31,14 +33,9 @@ void event_dispatch();
 [[noreturn]] void program_park();
 // Storage for one variable, 8-byte aligned, never released.
 void* variable_alloc(uint32_t bytes);
-// The program's idle routine, run between keys of the line editor.
-void program_idle();
 // Installed for arithmetic faults: a critical error.
 void fault_signal_handler(int signal);
 
-// Prologue steps 1 to 3 of program_main: precision control (first entry
-// only), the fault handler, and the temporary-string mark it returns.
-uint32_t program_prologue();
 // A numeric variable's slot: allocated and zeroed on first use only.
 float* numeric_variable(float*& slot);
 

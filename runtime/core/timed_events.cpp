@@ -3,7 +3,7 @@
 #include "timed_events.h"
 
 #include "flags.h"
-#include "runtime.h"
+#include "machine.h"
 #include "runtime/platform/platform.h"
 
 #include <algorithm>

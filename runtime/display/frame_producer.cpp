@@ -8,8 +8,7 @@
 #include "renderer.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/fonts.h"
 
@@ -19,10 +18,7 @@
 SoftwareFrame frame_slots[frame_slot_count];
 std::atomic<uint64_t> next_frame_number{1};
 std::atomic<uint64_t> last_completed_number{0};
-std::atomic<int32_t> auto_display{1};
-std::atomic<int32_t> force_frame{0};
 std::atomic<int32_t> software_layer_position{1};
-std::atomic<uint32_t> produced_frame_size{0};
 
 namespace {
 

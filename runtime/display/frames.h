@@ -3,6 +3,8 @@
 // state words are the only hand-over between the two.
 #pragma once
 
+#include "runtime/core/display_words.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -30,13 +32,6 @@ struct SoftwareFrame {
 extern SoftwareFrame frame_slots[frame_slot_count];
 extern std::atomic<uint64_t> next_frame_number;
 extern std::atomic<uint64_t> last_completed_number;
-// Set by the full-screen toggle key; the next indexed or direct frame is made
-// even when nothing changed.
-extern std::atomic<int32_t> force_frame;
-// The size of the screen image behind the newest completed frame, width in
-// the high 16 bits and height in the low; 0 before the first frame. The mouse
-// scales its axes by it.
-extern std::atomic<uint32_t> produced_frame_size;
 // Position of the software screen in the display order; 0 hides it.
 extern std::atomic<int32_t> software_layer_position;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct HandleList;
+struct ImageRecord;
 
 struct HardwareImage {
     int32_t width = 0, height = 0;
@@ -44,7 +45,9 @@ struct HardwareCommand {
 };
 
 // ---- the lists ------------------------------------------------------------------
-void hardware_lists_create();  // both lists empty (start-up, and tests)
+// Both lists empty (start-up, and tests); hands the screen its maker of
+// hardware images for mode 33 copies.
+void hardware_lists_create();
 HandleList* hardware_command_list();
 HardwareImage* hardware_image(int32_t handle);  // null for an unknown handle
 void renderer_set_framebuffer_objects(bool available);
@@ -52,6 +55,9 @@ bool renderer_framebuffer_objects();
 
 // ---- images (GL work on the window thread, except deferred creation) --------------
 int32_t new_hardware_img(int32_t width, int32_t height, uint32_t* pixels, uint32_t flags);
+// A 32-bit image copied to mode 33: a hardware image made from a private copy
+// of its pixels, uploaded at its first use; its handle, or -1.
+int32_t hardware_image_from_image(const ImageRecord& image);
 void free_hardware_img(int32_t handle);
 // Uploads an image's deferred pixels now (window thread).
 void hardware_image_upload_pending(HardwareImage& image);

@@ -85,6 +85,8 @@ void hardware_lists_create() {
     // ones, so this list takes its locks too.
     lists.commands = handle_list_new(sizeof(HardwareCommand), true);
     hardware_commands_queue_reset();
+    // The screen's mode 33 copies come here.
+    image_hardware_maker_set(hardware_image_from_image);
 }
 
 HandleList* hardware_command_list() { return lists.commands; }

@@ -23,9 +23,6 @@
 
 #include <algorithm>
 
-std::atomic<int32_t> fullscreen_mode{0};
-std::atomic<int32_t> fullscreen_request{-1};
-std::atomic<int32_t> fullscreen_smooth{0};
 std::atomic<uint32_t> window_exposed{0};
 
 namespace {

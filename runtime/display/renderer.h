@@ -2,19 +2,17 @@
 // the window at the frame's size and switches to and from full screen.
 #pragma once
 
+#include "runtime/core/display_words.h"
 #include "viewport.h"
 
 #include <atomic>
 #include <cstdint>
 
-// Full-screen state shared with the toggle key (input thread side).
-extern std::atomic<int32_t> fullscreen_mode;     // 0 windowed, 1 stretched, 2 aspect kept
-extern std::atomic<int32_t> fullscreen_request;  // the mode asked for; -1 none
-extern std::atomic<int32_t> fullscreen_smooth;
-
 // Window callbacks (window thread).
 void frame_render();
 void window_reshaped(int width, int height);
+// Set when part of the window was uncovered: the frame must be drawn again.
+extern std::atomic<uint32_t> window_exposed;
 // Window thread: asks the window library to run the display callback soon.
 void window_redisplay();
 

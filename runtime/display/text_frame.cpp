@@ -2,8 +2,8 @@
 // characters and the blinking cursor. A text frame starts from a copy of the
 // last one and redraws only the cells that changed.
 #include "producer_state.h"
+#include "runtime/core/display_words.h"
 #include "runtime/core/error.h"
-#include "runtime/core/main_loop.h"
 #include "runtime/screen/fonts.h"
 
 #include <cstdlib>

@@ -13,12 +13,12 @@
 #include "file_table.h"
 #include "files.h"
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/image_ops.h"
+#include "runtime/text/command_line.h"
 #include "runtime/text/strings.h"
 
 #include <algorithm>

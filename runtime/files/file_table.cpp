@@ -9,7 +9,6 @@
 #include "files.h"
 #include "runtime/core/error.h"
 #include "runtime/core/handle_list.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"
 
 #include <algorithm>

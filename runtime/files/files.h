@@ -1,9 +1,7 @@
 // The file layer: program file numbers, opening in binary mode, reads into
 // memory, closing, deleting by pattern, and the start-of-program chain check
 // that uses them. Every operation returns at once, doing nothing, while an
-// error is pending. The operations start-up and shutdown call are named in
-// runtime/core/startup_steps.h (file_lists_create, file_close_all,
-// chain_check).
+// error is pending.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +23,14 @@ constexpr int32_t file_mode_append = 5;
 
 // The highest file number a program may use.
 constexpr int32_t file_number_max = 32767;
+
+// Start-up: the lists of open files and devices.
+void file_lists_create();
+// Shutdown, after the program thread has parked: closes every open file.
+void file_close_all();
+// The program's first step: takes over a chain file named on the command
+// line (chain_check.cpp).
+void chain_check();
 
 // The lowest file number that is not open (from 1).
 int32_t file_free_number();

@@ -2,7 +2,6 @@
 #include "devices.h"
 
 #include "held_keys.h"
-#include "runtime/core/startup_steps.h"
 #include "window_input.h"
 
 #include <atomic>

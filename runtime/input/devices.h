@@ -29,6 +29,8 @@ constexpr int32_t device_mouse = 2;
 // Histories grow to this many states, then the oldest is dropped.
 constexpr uint32_t device_history_limit = 1024;
 
+// Start-up: the keyboard and mouse device records.
+void devices_init();
 // Devices are numbered from 1; null past the device count.
 DeviceRecord* device_record(int32_t number);
 int32_t device_count();

@@ -1,7 +1,7 @@
 // The held-keys list, the flag bytes and the scan-code history.
 #include "held_keys.h"
 
-#include "runtime/core/runtime.h"
+#include "runtime/core/machine.h"
 
 #include <atomic>
 #include <cstdlib>

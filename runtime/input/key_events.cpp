@@ -1,7 +1,7 @@
 // The input subsystem: what a person does at the keyboard and mouse becomes
 // the state a program reads.
 //
-// The window layer (core/window.cpp's callbacks, and the X hooks of the
+// The window layer (app/window.cpp's callbacks, and the X hooks of the
 // platform for Pause, Break, scan codes, raw mouse movement and focus loss)
 // calls in here on the window thread; the main-loop thread calls in to follow
 // the lock keys (lock_keys.cpp). Key events pass through this file into the
@@ -16,12 +16,10 @@
 #include "key_table.h"
 #include "key_traps.h"
 #include "keyboard_ring.h"
+#include "lock_keys.h"
 #include "mouse.h"
+#include "runtime/core/display_words.h"
 #include "runtime/core/flags.h"
-#include "runtime/core/startup_steps.h"
-#include "runtime/core/window.h"
-#include "runtime/display/frames.h"
-#include "runtime/display/renderer.h"
 #include "window_input.h"
 
 namespace {
@@ -317,11 +315,6 @@ void special_key_event(int key, bool down) {
     else
         key_release(x);
 }
-
-void key_char_down(unsigned char key, int, int) { character_key_event(key, true, window_key_modifiers()); }
-void key_char_up(unsigned char key, int, int) { character_key_event(key, false, window_key_modifiers()); }
-void key_special_down(int key, int, int) { special_key_event(key, true); }
-void key_special_up(int key, int, int) { special_key_event(key, false); }
 
 void input_init() {
     input_lock.lock();

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
+#include "runtime/core/machine.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/strings.h"
 

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/core/runtime.h"
+#include "runtime/core/machine.h"
 
 struct RtString;
 

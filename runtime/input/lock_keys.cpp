@@ -2,11 +2,12 @@
 // their state (and any modifier already held), and the main loop follows them
 // afterwards, pressing and releasing the lock KeyCodes as the real state
 // changes.
+#include "lock_keys.h"
+
 #include "held_keys.h"
 #include "key_events.h"
 #include "key_traps.h"
 #include "keyboard_ring.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"
 
 #include <iterator>

@@ -5,9 +5,8 @@
 
 #include "devices.h"
 #include "held_keys.h"
+#include "runtime/core/display_words.h"
 #include "runtime/core/handle_list.h"
-#include "runtime/core/startup_steps.h"
-#include "runtime/display/frames.h"
 #include "window_input.h"
 
 #include <algorithm>

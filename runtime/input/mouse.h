@@ -22,6 +22,11 @@ struct MouseQueue {
 
 constexpr int32_t mouse_queue_last_index = 65535;
 
+// Start-up: the list of mouse input queues, then the queue window events
+// feed and the program reads.
+void mouse_lists_create();
+void mouse_queue_default_create();
+
 // The queue window events feed and the one the program reads (the same
 // queue, made at start-up).
 MouseQueue* mouse_queue_fed();
@@ -32,3 +37,10 @@ MouseQueue* mouse_queue_read();
 void mouse_press(int32_t button, int32_t x, int32_t y);
 void mouse_release(int32_t button, int32_t x, int32_t y);
 void mouse_move(int32_t x, int32_t y);
+
+// The window library's mouse callbacks (window thread): its button numbers
+// and states, and the wheel as a direction.
+void mouse_button(int button, int state, int x, int y);
+void mouse_motion(int x, int y);
+void mouse_passive_motion(int x, int y);
+void mouse_wheel(int wheel, int direction, int x, int y);

@@ -1,6 +1,6 @@
-// What the window layer hands the input subsystem beyond the window library's
-// key and mouse callbacks (those are declared with the other start-up steps in
-// runtime/core/startup_steps.h). All of these run on the window thread.
+// What the window's own hooks hand the input subsystem beyond the window
+// library's key and mouse callbacks (key_events.h, mouse.h). All of these run
+// on the window thread.
 #pragma once
 
 #include <cstdint>

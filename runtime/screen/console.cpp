@@ -11,7 +11,7 @@
 #include "pixels.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
-#include "runtime/core/runtime.h"
+#include "runtime/core/machine.h"
 #include "runtime/platform/platform.h"
 #include "runtime/text/strings.h"
 #include "screen_state.h"

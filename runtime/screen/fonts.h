@@ -16,6 +16,11 @@ struct FontTable {
     void* loaded[font_table_size];  // loaded font objects (fonts above 31)
 };
 
+// Start-up: an empty FontTable, then the glyphs, the master palette, the
+// 64-colour table and the pseudo-colours.
+void font_table_init();
+void fonts_palettes_load();
+
 // The tables, filled by font_table_init and fonts_palettes_load.
 extern FontTable font_table;
 extern uint8_t GlyphBitmaps8[256 * 64];    // 8 rows of 8 bytes per glyph, 0 or 255

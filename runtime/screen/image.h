@@ -82,6 +82,10 @@ void image_record_from_bytes(const uint8_t in[image_record_bytes], ImageRecord& 
 // Builds an empty table (4096 entries, free stack, one-entry page table) and
 // takes entries 0 and 1 out of use; also resets the screen selections.
 void image_table_init();
+// Start-up, once the tables, fonts and palettes exist: text mode 0 as the
+// first screen, then the two small 32-bit images.
+void screen_startup_mode();
+void startup_images_create();
 uint32_t image_table_count();     // numbers handed out so far
 uint32_t image_table_capacity();  // entries allocated
 // The record of an image number below the capacity (in use or not); null otherwise.

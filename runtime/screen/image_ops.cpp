@@ -14,6 +14,7 @@
 namespace {
 
 int32_t printer_width = 80;
+HardwareImageMaker hardware_image_maker = nullptr;
 
 bool mode_exists(int32_t mode) {
     return mode == 0 || mode == 1 || mode == 2 || (mode >= 7 && mode <= 13) || mode == 32 || mode == 256;
@@ -101,12 +102,15 @@ int32_t image_new(int32_t width, int32_t height, int32_t mode, bool mode_given) 
     return -number;
 }
 
+void image_hardware_maker_set(HardwareImageMaker maker) { hardware_image_maker = maker; }
+
 int32_t image_copy(int32_t handle, int32_t mode, bool mode_given) {
     if (error_pending()) return -1;
     const int32_t number = image_resolve(handle);
     if (!number) return -1;
     if (mode_given && mode != image_record(number)->mode) {
-        if (mode == 33 && image_record(number)->mode == 32) return hardware_image_from_image(*image_record(number));
+        if (mode == 33 && image_record(number)->mode == 32)
+            return hardware_image_maker ? hardware_image_maker(*image_record(number)) : -1;
         error_raise(5);
         return -1;
     }

@@ -30,6 +30,8 @@ void palette_set_entry(int32_t entry, uint32_t colour, int32_t handle, bool hand
 // palette costs one look-up of the target, not one per entry.
 void palette_set_entries(int32_t first, const uint32_t* colours, int32_t count, int32_t handle, bool handle_given);
 
-// Made by the display pipeline: a hardware image from a 32-bit image's
-// pixels; its handle, or -1 when it cannot be made.
-int32_t hardware_image_from_image(const ImageRecord& image);
+// The maker of hardware images (mode 33 copies), handed down by the display
+// when it sets up its lists: a hardware image from a 32-bit image's pixels;
+// its handle, or -1 when it cannot be made. Without a display, -1.
+using HardwareImageMaker = int32_t (*)(const ImageRecord& image);
+void image_hardware_maker_set(HardwareImageMaker maker);

@@ -7,10 +7,10 @@
 // and its palette from the main-loop thread.
 #include "fonts.h"
 #include "pixels.h"
+#include "runtime/core/display_words.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"
 #include "screen_state.h"
 

@@ -14,3 +14,11 @@ void line_input(int32_t n, bool line_end);
 // line editor (a line end of any kind is 13), or -1 when none arrived within
 // 10 ms or the input has ended.
 int32_t console_key_read();
+
+// The random generator's asking mode: prints "Random-number seed (-32768 to
+// 32767)? " and reads one signed 16-bit integer with the line input. Returns
+// the number read.
+int32_t random_seed_prompt();
+// Start-up: hands random_seed_prompt down to the generator (runtime/text),
+// which includes nothing of the screen.
+void random_seed_prompt_install();

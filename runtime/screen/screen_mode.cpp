@@ -5,7 +5,7 @@
 #include "fonts.h"
 #include "image.h"
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
+#include "runtime/core/machine.h"
 #include "screen_state.h"
 
 #include <algorithm>

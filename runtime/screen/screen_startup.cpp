@@ -2,7 +2,6 @@
 // first text screen and the two small 32-bit images.
 #include "image.h"
 #include "image_ops.h"
-#include "runtime/core/startup_steps.h"
 
 namespace {
 

@@ -7,12 +7,9 @@
 
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
+#include "runtime/core/machine.h"
 #include "runtime/core/program.h"
-#include "runtime/core/runtime.h"
 #include "runtime/platform/platform.h"
-#include "runtime/screen/console.h"
-#include "runtime/screen/input_fields.h"
-#include "runtime/screen/line_input.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,6 +21,8 @@ constexpr uint32_t start_seed = 327680;
 struct RandomState {
     uint32_t state = start_seed;
 } generator;
+
+SeedAsker seed_asker = nullptr;
 
 uint32_t upper_word(double value) {
     uint64_t bits;
@@ -61,7 +60,9 @@ void random_seed(double value, int32_t mode) {
         seed = (h ^ (h >> 16)) & 65535;
         if (mode == 3) low_bits = start_seed & 255;
     } else {
-        const int32_t typed = random_seed_prompt();
+        // Without a screen to ask on there is no one to answer.
+        if (!seed_asker) return;
+        const int32_t typed = seed_asker();
         if (error_pending()) return;
         random_seed_integer(typed);
         return;
@@ -69,19 +70,11 @@ void random_seed(double value, int32_t mode) {
     generator.state = seed << 8 | low_bits;
 }
 
+void random_seed_asker_set(SeedAsker asker) { seed_asker = asker; }
+
 void random_seed_integer(int32_t value) {
     if (error_pending()) return;
     generator.state = (uint32_t(value) & 65535) << 8 | (generator.state & 255);
-}
-
-int32_t random_seed_prompt() {
-    static constexpr char prompt[] = "Random-number seed (-32768 to 32767)? ";
-    text_print_bytes(prompt, sizeof prompt - 1, false);
-    int16_t seed = 0;
-    input_targets.input_address[1] = &seed;
-    input_targets.input_type[1] = 16;  // signed 16-bit
-    line_input(1, true);
-    return seed;
 }
 
 float random_next(float x, bool x_given) {

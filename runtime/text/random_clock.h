@@ -15,6 +15,11 @@ double clock_seconds(double accuracy, bool accuracy_given);
 // Mode 1: seed from value; mode 3: restart, seeded from value; any other
 // mode asks the user for a seed on the destination image.
 void random_seed(double value, int32_t mode);
+// The asking mode's question, handed down by the screen at start-up (text
+// reaches the screen through it and includes nothing of it): asks the user
+// and returns the number typed.
+using SeedAsker = int32_t (*)();
+void random_seed_asker_set(SeedAsker asker);
 // Seeds from a 16-bit integer, as the asking mode does with the number typed.
 void random_seed_integer(int32_t value);
 // The next number in [0, 1): x = 0 repeats the last one, x < 0 reseeds from
@@ -31,8 +36,3 @@ void wait_seconds(double seconds, bool seconds_given);
 // To the nearest integer, ties to even (the processor's rounding mode); above
 // 2^63 - 1, bit 63 stands for 2^63.
 int64_t round_to_int64(double x);
-
-// The mode of random_seed that asks: prints "Random-number seed (-32768 to
-// 32767)? " and reads one signed 16-bit integer with the keyboard line input.
-// Returns the number read.
-int32_t random_seed_prompt();

@@ -12,13 +12,11 @@
 // touches the C heap. Each area's string list is kept in address order;
 // compaction relies on it.
 //
-// The screen uses the two low-memory strings made at start-up; start-up and
-// the program's prologue use the named calls of startup_steps.h.
+// The screen uses the two low-memory strings made at start-up.
 #include "strings.h"
 #include "field_binding.h"
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "string_storage.h"
 
 #include <cstdlib>

@@ -44,6 +44,8 @@ RtString* string_fixed(char* address, int32_t length, bool temporary);
 // Copies of bytes as a new ordinary string.
 RtString* string_permanent_copy(const char* bytes, int32_t length);
 RtString* string_temporary_copy(const char* bytes, int32_t length);
+// A new permanent empty string.
+RtString* string_empty_permanent();
 
 // ---- values ------------------------------------------------------------------
 
@@ -58,6 +60,9 @@ void string_free(RtString* s);
 int32_t string_cleanup_temporaries(uint32_t mark, int32_t value);
 // The TemporaryList count: the mark a routine records when it starts.
 uint32_t string_temporary_count();
+// The low-memory area's BackLink top, kept across the program's idle routine.
+uint32_t string_low_area_top();
+void string_low_area_set_top(uint32_t top);
 // ASCII letters a to z upper-cased.
 RtString* string_upper(RtString* s);
 // The last n bytes (n clamped to 0..length).
@@ -73,6 +78,9 @@ RtString* string_mid(RtString* s, int32_t start, int32_t length, bool length_giv
 RtString* string_ltrim(RtString* s);
 
 // ---- the shared low-memory strings of start-up ---------------------------------
+
+// Start-up: both storage areas and the two low-memory strings below.
+void string_storage_init();
 
 // The permanent empty string that the print operations use to end a line.
 RtString* string_low_empty();

@@ -1,5 +1,6 @@
 #include "core_fixture.h"
 #include "runtime/core/program.h"
+#include "runtime/text/program_scope.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,9 +4,6 @@
 #pragma once
 
 #include "runtime/core/error.h"
-#include "runtime/core/main_loop.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/hardware.h"
 #include "runtime/display/renderer.h"

@@ -13,8 +13,6 @@
 #include "tests/support/screen_from_zero.h"
 
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include "tests/support/screen_from_zero.h"
 
-#include "runtime/core/startup_steps.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"

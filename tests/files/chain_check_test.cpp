@@ -7,6 +7,7 @@
 #include "runtime/files/chain_file.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/image_ops.h"
+#include "runtime/text/command_line.h"
 
 #include <cstring>
 #include <functional>

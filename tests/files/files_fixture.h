@@ -3,10 +3,9 @@
 #pragma once
 
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/files/file_table.h"
 #include "runtime/files/files.h"
+#include "runtime/screen/image.h"
 #include "runtime/text/strings.h"
 #include "tests/support/screen_from_zero.h"
 

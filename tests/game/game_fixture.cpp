@@ -1,9 +1,9 @@
 #include "game_fixture.h"
 
+#include "runtime/core/machine.h"
 #include "runtime/core/program.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/input/keyboard_ring.h"
+#include "runtime/text/command_line.h"
 #include "runtime/text/random_clock.h"
 #include "runtime/text/strings.h"
 #include "tests/support/screen_from_zero.h"

@@ -3,14 +3,14 @@
 // the ring's entries, the key hits, the flag bytes.
 #pragma once
 
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/renderer.h"
 #include "runtime/input/held_keys.h"
 #include "runtime/input/key_events.h"
 #include "runtime/input/key_traps.h"
 #include "runtime/input/keyboard_ring.h"
+#include "runtime/input/lock_keys.h"
 #include "runtime/input/window_input.h"
 #include "runtime/text/strings.h"
 #include "tests/core/core_fixture.h"

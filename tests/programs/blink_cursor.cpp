@@ -1,9 +1,11 @@
 // On the start-up text screen: one character with the blink bit in its
 // attribute and a visible cursor, then it waits for keys for ever.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/screen/console.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
+#include "runtime/text/strings.h"
 
 void program_main(int) {
     program_prologue();

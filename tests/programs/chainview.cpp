@@ -2,7 +2,8 @@
 // the chain check, and then it waits for keys for ever. Started with the tag
 // and a chain file's name (tools/chainfile writes one), it shows that screen.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 
 void program_main(int) {

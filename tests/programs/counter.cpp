@@ -2,9 +2,10 @@
 // of any key it reads, so a test can see the program held by Pause and which
 // key, if any, reached it afterwards.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/strings.h"
 
 #include <cstdio>

@@ -2,7 +2,8 @@
 // with code 0 once it is answered.
 #include "runtime/core/error.h"
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
+#include "runtime/text/program_scope.h"
 
 #include <cstdio>
 

@@ -1,8 +1,9 @@
 // Raises error 5 at line 20, then goes on to statements that show on standard
 // output that the program continued past it.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/program_scope.h"
 
 #include <cstdio>
 

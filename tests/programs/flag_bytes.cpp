@@ -1,10 +1,10 @@
 // Writes the keyboard flag bytes at hex 417 and 418 as its very first
 // statement, before anything could have followed the lock keys, and again
 // whenever the byte at hex 417 changes, until it is closed.
+#include "runtime/core/machine.h"
 #include "runtime/core/program.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/program_scope.h"
 
 #include <cstdio>
 

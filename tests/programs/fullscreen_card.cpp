@@ -2,12 +2,13 @@
 // seconds and back to a window four seconds later, as the full-screen key
 // would do it.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/renderer.h"
+#include "runtime/files/files.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 
 static void request(int32_t mode) {

@@ -4,13 +4,14 @@
 // printed.
 #include "runtime/core/flags.h"
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/hardware.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/image_ops.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 
 #include <cstdio>

@@ -3,10 +3,11 @@
 // the keyboard device's committed states and the newest key-down's scan code.
 // It reads the table without the input lock, as programs do.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/devices.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/strings.h"
 
 #include <cstdio>

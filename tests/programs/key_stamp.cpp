@@ -3,8 +3,9 @@
 // nanoseconds the moment it came out of the ring: "97 123456789". The
 // key-latency benchmark sets that against the moment it sent the key.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/keyboard_ring.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/strings.h"
 
 #include <chrono>

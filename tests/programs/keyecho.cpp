@@ -2,10 +2,11 @@
 // is one line on the text screen, for a person at the window, and the same
 // line on standard output, for a test.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/console.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/strings.h"
 
 #include <cstdio>

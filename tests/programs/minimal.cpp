@@ -1,8 +1,9 @@
 // A few statements in a loop that gives up the time slice on every pass, so
 // the process lives until it is asked to stop.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/program_scope.h"
 
 #include <cstdio>
 

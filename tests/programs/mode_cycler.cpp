@@ -1,10 +1,12 @@
 // Changes the screen mode over and over, each time drawing on the new screen,
 // so that a close request arrives in the middle of a mode change.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/text/program_scope.h"
+#include "runtime/text/strings.h"
 
 #include <cstdio>
 

@@ -1,9 +1,10 @@
 // Shows every event that reaches the mouse queue as "x,y buttons dx,dy", one
 // line each on standard output, so a test can see what a click put there.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/input/mouse.h"
 #include "runtime/platform/platform.h"
+#include "runtime/text/program_scope.h"
 
 #include <cstdio>
 

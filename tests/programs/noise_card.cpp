@@ -1,7 +1,8 @@
 // Mode 12 (640 x 480, 16 colours) filled with noise from a fixed sequence,
 // then it waits for keys for ever: a picture that stays large as a PNG.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
 #include "runtime/text/random_clock.h"

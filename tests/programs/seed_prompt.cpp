@@ -4,10 +4,11 @@
 // directly instead of asking, so a test can compare the two sequences.
 // Then it waits for keys until the window is closed.
 #include "runtime/core/program.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
+#include "runtime/text/command_line.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 #include "runtime/text/strings.h"
 

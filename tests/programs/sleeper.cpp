@@ -1,7 +1,8 @@
 // Waits a long time in one statement, the way the game sleeps between frames,
 // so a close request arrives while the program is inside a wait.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
 
 #include <cstdio>

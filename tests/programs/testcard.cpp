@@ -2,11 +2,13 @@
 // for keys for ever. A person or a test can compare the window with the
 // screen it was drawn from.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/text/random_clock.h"
+#include "runtime/text/strings.h"
 
 void program_main(int) {
     program_prologue();

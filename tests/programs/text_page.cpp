@@ -2,9 +2,11 @@
 // the double-line pieces, accented letters and a trailing run of spaces,
 // then it waits for keys for ever. For the clipboard and window-size tests.
 #include "runtime/core/program.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/files/files.h"
+#include "runtime/text/program_scope.h"
 #include "runtime/screen/console.h"
 #include "runtime/text/random_clock.h"
+#include "runtime/text/strings.h"
 
 void program_main(int) {
     program_prologue();

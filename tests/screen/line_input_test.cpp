@@ -3,11 +3,11 @@
 // at what the targets hold and what the screen shows afterwards.
 #include "runtime/screen/line_input.h"
 #include "runtime/core/flags.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/input/keyboard_ring.h"
 #include "runtime/platform/test_seams.h"
 #include "runtime/screen/input_fields.h"
 #include "runtime/text/random_clock.h"
+#include "runtime/text/strings.h"
 #include "screen_fixture.h"
 
 #include <unistd.h>

@@ -3,8 +3,6 @@
 #pragma once
 
 #include "runtime/core/error.h"
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"

@@ -1,3 +1,4 @@
+#include "runtime/core/display_words.h"
 #include "runtime/core/flags.h"
 #include "screen_fixture.h"
 

@@ -4,7 +4,7 @@
 #include "core/core_fixture.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
-#include "runtime/core/runtime.h"
+#include "runtime/core/machine.h"
 #include "runtime/platform/test_seams.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,7 @@
 // and the structural invariants that every operation must keep.
 #pragma once
 
-#include "runtime/core/runtime.h"
-#include "runtime/core/startup_steps.h"
+#include "runtime/core/machine.h"
 #include "runtime/text/string_storage.h"
 #include "runtime/text/strings.h"
 

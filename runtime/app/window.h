@@ -11,9 +11,6 @@ void window_create_and_run(int argc, char** argv);
 void window_input_hooks_install();
 // The display timer: asks for the first redraw once the window exists.
 void display_timer_tick(int value);
-// The Shift, Ctrl and Alt state of the key event being handled (the window
-// library's modifier bits 1, 2 and 4); only inside a key callback.
-int window_key_modifiers();
 // Holds the program while the window is minimised or unfocused, as the
 // person's pause_when setting asks; right after the input hooks.
 void window_hold_install();

@@ -1,10 +1,10 @@
 // The orderly end: the workers stop at their next statement or wait, files
 // close, and the process exits with code 0.
-#include "flags.h"
-#include "runtime.h"
+#include "app.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/timed_events.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
-#include "startup_steps.h"
-#include "timed_events.h"
 
 void shutdown_run() {
     runtime_flags.stop_requested.store(1);

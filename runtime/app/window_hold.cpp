@@ -1,9 +1,9 @@
 // The person's pause_when setting: while the window is minimised (or, if
 // asked, without the keyboard) the program is held as by the Pause key, and
 // it goes on when the window is back, with no key taken for it.
-#include "flags.h"
 #include "window.h"
 
+#include "runtime/core/flags.h"
 #include "runtime/platform/settings.h"
 #include "runtime/platform/window_state.h"
 

@@ -1,4 +1,4 @@
 // The process entry of every program built on the runtime.
-#include "runtime/core/runtime.h"
+#include "runtime/app/app.h"
 
 int main(int argc, char** argv) { return runtime_main(argc, argv); }

@@ -2,12 +2,15 @@
 // with every callback registered in a fixed order.
 #include "window.h"
 
-#include "error.h"
-#include "flags.h"
+#include "runtime/core/error.h"
+#include "runtime/core/flags.h"
+#include "runtime/display/hardware.h"
+#include "runtime/display/renderer.h"
+#include "runtime/input/key_events.h"
+#include "runtime/input/mouse.h"
 #include "runtime/display/screen_capture.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/platform.h"
-#include "startup_steps.h"
 
 // The extension loader must come before any other GL header.
 #include <GL/glew.h>
@@ -15,6 +18,17 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
+
+namespace {
+
+// The key callbacks hand the input subsystem the modifiers of the event, which
+// only the window library can tell, and only inside its callback.
+void key_char_down(unsigned char key, int, int) { character_key_event(key, true, glutGetModifiers()); }
+void key_char_up(unsigned char key, int, int) { character_key_event(key, false, glutGetModifiers()); }
+void key_special_down(int key, int, int) { special_key_event(key, true); }
+void key_special_up(int key, int, int) { special_key_event(key, false); }
+
+}  // namespace
 
 void display_timer_tick(int) {
     // Only the first redraw comes from here. After it, the window thread is
@@ -76,5 +90,3 @@ void window_create_and_run(int argc, char** argv) {
     glutMouseWheelFunc(mouse_wheel);
     glutMainLoop();
 }
-
-int window_key_modifiers() { return glutGetModifiers(); }

@@ -4,9 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// Cycles on which a frame was due; bit 3 is the blink phase.
-extern std::atomic<uint32_t> frame_tick;
-// The emulated display-status port's flags.
+// The emulated display-status port's flags. The count of cycles on which a
+// frame was due, frame_tick, is a shared word of runtime/core/display_words.h.
 extern std::atomic<int32_t> retrace_in_progress;
 extern std::atomic<int32_t> retrace_seen;
 

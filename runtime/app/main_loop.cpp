@@ -3,12 +3,14 @@
 // shutdown when the window or the user asks for the end.
 #include "main_loop.h"
 
-#include "flags.h"
-#include "runtime.h"
+#include "app.h"
+#include "runtime/core/display_words.h"
+#include "runtime/core/flags.h"
+#include "runtime/core/machine.h"
+#include "runtime/display/frames.h"
+#include "runtime/input/lock_keys.h"
 #include "runtime/platform/platform.h"
-#include "startup_steps.h"
 
-std::atomic<uint32_t> frame_tick{0};
 std::atomic<int32_t> retrace_in_progress{0};
 std::atomic<int32_t> retrace_seen{0};
 

@@ -1,8 +1,9 @@
 // What the window's own hooks report, handed to the input subsystem in its
 // terms: the Pause key is KeyCode 100019, and Break (Ctrl+Pause) 100318.
+#include "window.h"
+
 #include "runtime/input/window_input.h"
 #include "runtime/platform/platform.h"
-#include "window.h"
 
 namespace {
 
