@@ -17,6 +17,7 @@
 #include "runtime/display/producer_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/input/keyboard_ring.h"
+#include "runtime/input/window_input.h"
 #include "runtime/screen/image.h"
 #include "runtime/text/command_line.h"
 #include "runtime/text/strings.h"
@@ -65,12 +66,19 @@ public:
         runtime_from_zero();
         game_test_set_frame_hook([this](GameState& s) { return at_label(s); });
         thread_ = std::thread(v3900_program);
-        // The title waits for a key.
+        // The title waits for a key, asleep until a key press wakes it: one
+        // is typed as the window's key events type it, again until the game
+        // has left the title (a press before its wait begins is not seen).
         std::unique_lock<std::mutex> lock(mutex_);
         while (!waiting_) {
-            runtime_flags.key_activity = 1;
+            lock.unlock();
+            key_press(' ');
+            key_release(' ');
+            lock.lock();
             changed_.wait_for(lock, std::chrono::milliseconds(2));
         }
+        // The spaces the game has not read would be its first frames' keys.
+        keyboard_ring_reset();
     }
     ~SteppedGame() {
         {

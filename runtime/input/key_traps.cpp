@@ -155,7 +155,11 @@ void may_act_note(int32_t index) {
 
 KeyTrapRecord& key_trap(int32_t index) { return state.records[index & (key_trap_count - 1)]; }
 
+// The program thread changes a record under the input lock, as the key path
+// reads it: a press never sees a handler without its state, and once the
+// call returns no press is still typing a text the program may now free.
 void key_trap_set(int32_t index, uint32_t handler, uint8_t trap_state) {
+    std::lock_guard<std::mutex> hold(input_lock);
     index &= key_trap_count - 1;
     state.records[index].trap_handler = handler;
     state.records[index].trap_state = trap_state;
@@ -163,6 +167,7 @@ void key_trap_set(int32_t index, uint32_t handler, uint8_t trap_state) {
 }
 
 void key_trap_set_text(int32_t index, RtString* text) {
+    std::lock_guard<std::mutex> hold(input_lock);
     index &= key_trap_count - 1;
     state.records[index].trap_text = text;
     may_act_note(index);

@@ -34,8 +34,11 @@ constexpr int32_t key_trap_count = 32;
 // keep the key path's note of records that may act.
 KeyTrapRecord& key_trap(int32_t index);
 // Arms (handler not 0, state 1), stops (other states) or disarms a trap.
+// Takes the input lock (the caller must not hold it).
 void key_trap_set(int32_t index, uint32_t handler, uint8_t state);
-// A soft key's text; null for none. The record keeps the pointer.
+// A soft key's text; null for none. The record keeps the pointer; once a
+// call replaces it, no key press reads the old text any more. Takes the
+// input lock.
 void key_trap_set_text(int32_t index, RtString* text);
 
 // Signed key hits: a press as (h, k), its release as (-h, k); k is 1 for a

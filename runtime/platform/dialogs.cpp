@@ -5,7 +5,10 @@
 // (the window library, the GL driver and three threads of ours busy with X),
 // that child can inherit locks held mid-call and wait for ever. So the box is
 // shown by a fresh copy of this executable, started for that one purpose: the
-// request goes down a pipe, the answer comes back up another.
+// request goes down a socket, the answer comes back up a pipe. A dialog
+// process that has ended before it read the request is a refused box: the
+// request is sent without the signal a write to a closed pipe raises, which
+// would end the program.
 //
 // The box is transient for the program's window, so a window manager keeps it
 // above that window. The dialog process dies with the program (and so does
@@ -25,6 +28,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,10 +94,25 @@ int show_with_sdl(SDL_Window* parent, const char* text, const char* caption, uin
     return pressed;
 }
 
+// The dialog process's answer, on its standard output.
 bool write_all(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The request, on the program's side: a peer that has gone is a failed send.
+bool send_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
         size -= size_t(n);
@@ -105,6 +124,7 @@ bool read_all(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
         ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
         size -= size_t(n);
@@ -112,9 +132,9 @@ bool read_all(int fd, void* data, size_t size) {
     return true;
 }
 
-bool write_text(int fd, const char* text) {
+bool send_text(int fd, const char* text) {
     uint32_t length = uint32_t(strlen(text));
-    return write_all(fd, &length, sizeof length) && write_all(fd, text, length);
+    return send_all(fd, &length, sizeof length) && send_all(fd, text, length);
 }
 
 bool read_text(int fd, std::string& text) {
@@ -210,7 +230,7 @@ bool dialogs_ended() {
 int show_in_dialog_process(uint64_t owner, const char* text, const char* caption, uint32_t style) {
     if (dialogs_ended()) return 0;
     int request[2], reply[2];
-    if (pipe2(request, O_CLOEXEC) != 0) return 0;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) return 0;
     if (pipe2(reply, O_CLOEXEC) != 0) {
         close(request[0]);
         close(request[1]);
@@ -220,6 +240,9 @@ int show_in_dialog_process(uint64_t owner, const char* text, const char* caption
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, request[0], 0);
     posix_spawn_file_actions_adddup2(&actions, reply[1], 1);
+    // The runtime opens its own descriptors close-on-exec; those the program
+    // was started with stay behind too.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
@@ -236,9 +259,9 @@ int show_in_dialog_process(uint64_t owner, const char* text, const char* caption
     close(reply[1]);
     int answer = 0;
     if (spawned == 0) {
-        if (dialog_register(pid) && write_all(request[1], &style, sizeof style) &&
-            write_all(request[1], &owner, sizeof owner) && write_text(request[1], caption) &&
-            write_text(request[1], text)) {
+        if (dialog_register(pid) && send_all(request[1], &style, sizeof style) &&
+            send_all(request[1], &owner, sizeof owner) && send_text(request[1], caption) &&
+            send_text(request[1], text)) {
             close(request[1]);
             request[1] = -1;
             if (!read_all(reply[0], &answer, sizeof answer)) answer = 0;

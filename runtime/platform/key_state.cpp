@@ -17,6 +17,7 @@
 #include "platform.h"
 #include "test_seams.h"
 #include "x11_display.h"
+#include "x11_errors.h"
 #include "x11_internal.h"
 
 namespace {
@@ -57,18 +58,11 @@ void indicators_follow(Display* d) {
     keyboard.xkb_event = event;
 }
 
-// Xlib's error handler is one for the whole process, and its default ends the
-// process. A request of ours that fails (a redisplay wake-up sent to a window
-// that is going away as the process ends) is no reason for that; errors on
-// other connections go to the handler that was there before.
-XErrorHandler errors_elsewhere = nullptr;
-
-int own_connection_error(Display* display, XErrorEvent* error) {
-    if (display == keyboard.display) {
-        if (error->request_code == X_SendEvent) x11_window_wake_lost();
-        return 0;
-    }
-    return errors_elsewhere ? errors_elsewhere(display, error) : 0;
+// A request of ours that fails (a redisplay wake-up sent to a window that is
+// going away as the process ends) is no reason to end the process, which is
+// what Xlib's default handler would do.
+void own_connection_error(Display*, const XErrorEvent& error) {
+    if (error.request_code == X_SendEvent) x11_window_wake_lost();
 }
 
 // Opened on first use and kept; when no display can be opened the answer is
@@ -81,7 +75,9 @@ bool keyboard_open() {
     keyboard.next_try_ms = now + 1000;
     Display* d = platform_display_open();
     if (!d) return false;
-    if (!errors_elsewhere) errors_elsewhere = XSetErrorHandler(own_connection_error);
+    X11ErrorHandlers handlers;
+    handlers.error = own_connection_error;
+    x11_errors_route(d, handlers);
     const KeySym syms[] = {XK_Scroll_Lock, XK_Caps_Lock, XK_Num_Lock, XK_Shift_L, XK_Shift_R,
                            XK_Control_L,   XK_Control_R, XK_Alt_L,    XK_Alt_R};
     static_assert(std::size(syms) == platform_key_count);

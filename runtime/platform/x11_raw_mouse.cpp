@@ -5,11 +5,18 @@
 // queues each movement and wakes the window's connection with a client
 // message, whose hook takes the queued movement over. A pipe wakes the reader
 // to stop.
+//
+// An error on the reader's connection (a device gone between its event and
+// the question about it, the window gone while a wake-up is on its way) or
+// the connection's loss stops the reader alone: the program goes on, without
+// raw movement from then on.
 #include "platform.h"
 #include "x11_display.h"
+#include "x11_errors.h"
 #include "x11_internal.h"
 
 #include <X11/extensions/XInput2.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -43,6 +50,8 @@ struct RawMouse {
     // with an abort instead of its status.
     std::thread* reader = nullptr;
     MovementQueue queue;
+    // Set by the connection's error handlers, on the reader thread.
+    std::atomic<bool> failed{false};
     // Reader thread only.
     std::map<int, bool> device_is_relative;
     double rest_x = 0, rest_y = 0;  // fractions not yet whole pixels
@@ -112,20 +121,36 @@ void raw_motion(const XIRawEvent& event) {
 
 // The reader's connection: XInput 2 raw motion from every master device.
 // Null when there is no display or no XInput 2.
+void reader_failed(Display*, const XErrorEvent&) { raw.failed.store(true); }
+void connection_lost(Display*) { raw.failed.store(true); }
+
+void raw_motion_disconnect(Display* display) {
+    x11_errors_forget(display);
+    XCloseDisplay(display);
+}
+
 Display* raw_motion_connect(const std::string& display_name) {
     Display* display = platform_display_open(display_name.c_str());
     if (!display) return nullptr;
+    X11ErrorHandlers handlers;
+    handlers.error = reader_failed;
+    handlers.connection_lost = connection_lost;
+    x11_errors_route(display, handlers);
     int event_base = 0, error_base = 0, major = 2, minor = 0;
     if (!XQueryExtension(display, "XInputExtension", &raw.xi_opcode, &event_base, &error_base) ||
         XIQueryVersion(display, &major, &minor) != Success) {
-        XCloseDisplay(display);
+        raw_motion_disconnect(display);
         return nullptr;
     }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawMotion);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XFlush(display);
+    XSync(display, False);
+    if (raw.failed.load()) {
+        raw_motion_disconnect(display);
+        return nullptr;
+    }
     return display;
 }
 
@@ -135,8 +160,8 @@ void read_events(std::string display_name) {
     raw.display = raw_motion_connect(display_name);
     if (!raw.display) return;
     pollfd fds[2] = {{ConnectionNumber(raw.display), POLLIN, 0}, {raw.stop_pipe[0], POLLIN, 0}};
-    for (;;) {
-        while (XPending(raw.display)) {
+    while (!raw.failed.load()) {
+        while (!raw.failed.load() && XPending(raw.display)) {
             XEvent event;
             XNextEvent(raw.display, &event);
             XGenericEventCookie& cookie = event.xcookie;
@@ -145,17 +170,19 @@ void read_events(std::string display_name) {
             if (cookie.evtype == XI_RawMotion) raw_motion(*static_cast<const XIRawEvent*>(cookie.data));
             XFreeEventData(raw.display, &cookie);
         }
+        if (raw.failed.load()) break;
         if (poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents) break;
     }
-    XCloseDisplay(raw.display);
+    raw_motion_disconnect(raw.display);
     raw.display = nullptr;
 }
 
 }  // namespace
 
 void raw_mouse_start(const char* display_name, Window window, Atom wake) {
-    if (raw.reader || pipe(raw.stop_pipe) != 0) return;
+    if (raw.reader || pipe2(raw.stop_pipe, O_CLOEXEC) != 0) return;
+    raw.failed.store(false);
     raw.window = window;
     raw.wake = wake;
     raw.reader = new std::thread(read_events, std::string(display_name ? display_name : ""));

@@ -79,12 +79,9 @@ bool window_manager_running(Display* display) {
     };
     const Window manager = named_window(DefaultRootWindow(display));
     if (!manager) return false;
-    // A stale window id makes the request fail; ignore that one error.
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool alive = named_window(manager) == manager;
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return alive;
+    // A stale window id makes the request fail: the platform's own
+    // connection, which this is, takes its errors without ending anything.
+    return named_window(manager) == manager;
 }
 
 }  // namespace

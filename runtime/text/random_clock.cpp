@@ -17,6 +17,9 @@
 namespace {
 
 constexpr uint32_t start_seed = 327680;
+// Waits this long or longer have no deadline (it is millions of years away,
+// and below it every deadline fits the clock's 64-bit count).
+constexpr double endless_ms = 0x1p62;
 
 struct RandomState {
     uint32_t state = start_seed;
@@ -100,8 +103,11 @@ void wait_seconds(double seconds, bool seconds_given) {
         const uint32_t seen = program_wait_begin();
         event_check(0, 0, nullptr);
         if (runtime_flags.key_activity.load() != 0 || program_stop_seen()) break;
-        // Not a number waits for a key like no time at all.
-        if (!(target_ms > 0)) {
+        // Not a number waits for a key like no time at all, and so does a
+        // time no deadline can hold (infinity, or beyond the millisecond
+        // count): a deadline cut down to fit would pass at once and turn
+        // the wait into a spin.
+        if (!(target_ms > 0) || target_ms >= endless_ms) {
             program_wait(seen, platform_no_deadline);
             continue;
         }

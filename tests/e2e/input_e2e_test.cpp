@@ -189,7 +189,9 @@ TEST_F(Input, AltEnterStepsThroughTheFullScreenModesAndBackFromEveryWindowState)
         SCOPED_TRACE(start.name);
         XSession session;
         ASSERT_TRUE(session.ok()) << "Xvfb did not start";
-        if (start.manager) ASSERT_TRUE(session.start_window_manager()) << "openbox did not start";
+        if (start.manager) {
+            ASSERT_TRUE(session.start_window_manager()) << "openbox did not start";
+        }
         ProgramProcess p(session, "keyecho");
         const Window w = find_window(session, "Untitled", 10000);
         ASSERT_NE(w, 0u) << p.stderr_text();
@@ -200,7 +202,9 @@ TEST_F(Input, AltEnterStepsThroughTheFullScreenModesAndBackFromEveryWindowState)
             while (window_geometry(session, w).width != 1280 && Clock::now() < deadline) pause_ms(10);
         }
         const WindowGeometry windowed = window_geometry(session, w);
-        if (start.maximised) ASSERT_EQ(windowed.width, 1280) << "not maximised";
+        if (start.maximised) {
+            ASSERT_EQ(windowed.width, 1280) << "not maximised";
+        }
         focus_window(session, w);
         key_chord(session, {letter_a});
         ASSERT_EQ(p.stdout_once_it_holds("97\n", 5000), "97\n");

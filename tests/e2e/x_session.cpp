@@ -29,11 +29,22 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::string temp_path(const char* tag) {
-    char buf[] = "/tmp/e2e-XXXXXX";
-    int fd = mkstemp(buf);
-    if (fd >= 0) close(fd);
-    return std::string(buf) + "." + tag;
+// A new empty file in the temporary folder (TMPDIR, else /tmp) for one of a
+// program's outputs; its ProgramProcess removes it.
+std::string temp_file(const char* tag) {
+    const char* folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/e2e-XXXXXX." + tag;
+    const int fd = mkstemps(path.data(), int(strlen(tag)) + 1);
+    if (fd < 0) return {};
+    close(fd);
+    return path;
+}
+
+// A new empty folder there, named after tag; empty when none could be made.
+std::string temp_folder(const char* tag) {
+    const char* folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/e2e-" + tag + "-XXXXXX";
+    return mkdtemp(path.data()) ? path : std::string();
 }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
@@ -176,7 +187,7 @@ int XSession::run(const std::vector<std::string>& argv) const {
 }
 
 std::string XSession::output(const std::vector<std::string>& argv, int timeout_ms) const {
-    const std::string path = temp_path("cmd");
+    const std::string path = temp_file("cmd");
     pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", name_.c_str(), 1);
@@ -207,8 +218,8 @@ std::string program_path(const std::string& name) { return std::string(PROGRAMS_
 
 const std::string& empty_config_home() {
     static const std::string folder = [] {
-        char name[] = "/tmp/e2e-config-XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/nonexistent");
+        const std::string made = temp_folder("config");
+        return made.empty() ? std::string("/nonexistent") : made;
     }();
     return folder;
 }
@@ -224,10 +235,9 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std
 
 void ProgramProcess::start(const std::string* display, const std::string& program,
                            const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    out_path_ = temp_path("out");
-    err_path_ = temp_path("err");
-    char pictures[] = "/tmp/e2e-pictures-XXXXXX";
-    pictures_ = mkdtemp(pictures) ? pictures : "";
+    out_path_ = temp_file("out");
+    err_path_ = temp_file("err");
+    pictures_ = temp_folder("pictures");
     const std::string& config = empty_config_home();
     std::vector<std::string> argv{program_path(program)};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -248,6 +258,9 @@ void ProgramProcess::start(const std::string* display, const std::string& progra
         int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
+        // The program starts with its three standard streams alone, as from a
+        // shell: nothing of the test runner's or of this process's.
+        closefrom(3);
         std::vector<char*> a = c_argv(argv);
         execv(a[0], a.data());
         _exit(127);

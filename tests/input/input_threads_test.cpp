@@ -53,4 +53,47 @@ TEST_F(InputThreads, WindowAndMainLoopPressingAtOnceKeepTheHeldKeysWhole) {
     EXPECT_EQ(flag_byte(0x417), 0);
 }
 
+// The program thread arms and stops a trap and sets and takes back a soft
+// key's text (freeing it, as a program's string goes) while the window
+// thread presses that key: every press types the whole text or goes through
+// as itself, never a part of it or a text already freed.
+TEST_F(InputThreads, TheProgramChangingTrapsWhileKeysArePressedLeavesEveryPressWhole) {
+    constexpr int rounds = 2000;  // at most four hits a round: within the queue
+    constexpr KeyCode f2 = 0x3C00;
+    std::latch start(2);
+    std::thread window([&] {
+        start.arrive_and_wait();
+        for (int r = 0; r < rounds; ++r) tap(f2);
+    });
+    std::thread program([&] {
+        start.arrive_and_wait();
+        for (int r = 0; r < rounds; ++r) {
+            RtString* text = string_permanent_copy("ab", 2);
+            key_trap_set_text(2, text);
+            key_trap_set(1, 7, uint8_t(r % 2));  // F1: never pressed, looked at by every press
+            key_trap_set_text(2, nullptr);
+            string_free(text);
+        }
+    });
+    window.join();
+    program.join();
+
+    int as_itself = 0, a = 0, b = 0, other = 0;
+    for (const KeyHit& hit : hits_queued()) {
+        if (hit.code < 0) continue;
+        if (hit.code == int32_t(f2))
+            ++as_itself;
+        else if (hit.code == 'a')
+            ++a;
+        else if (hit.code == 'b')
+            ++b;
+        else
+            ++other;
+    }
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(a, b) << "a text typed in part";
+    EXPECT_EQ(as_itself + a, rounds);
+    EXPECT_EQ(held_keys_count(), 0u);
+}
+
 }  // namespace

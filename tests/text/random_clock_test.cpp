@@ -8,6 +8,8 @@
 #include "runtime/platform/test_seams.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -138,6 +140,13 @@ struct WaitRun {
             done.store(true);
         });
     }
+    // Processor time the waiting thread has used so far, in milliseconds.
+    double cpu_ms() {
+        clockid_t clock;
+        timespec t{};
+        if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    }
     bool finishes_within(int ms) {
         for (int i = 0; i < ms && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done.load();
@@ -177,6 +186,35 @@ TEST_F(RandomClock, AWaitEndsWhenTheProgramIsToStop) {
     EXPECT_TRUE(run.finishes_within(1000));
 }
 
+// A time that no deadline can hold (beyond the clock's count, infinite, or
+// not a number) waits as a wait without a time does: asleep until a key or
+// the stop, never turning the loop over on a deadline that has passed.
+TEST_F(RandomClock, AnEndlessTimeSleepsUntilAKeyOrTheStop) {
+    // The real clock: under the test clock every sleep is cut to a millisecond.
+    platform_test_clear_clock();
+    runtime_flags.events_suppressed.store(1);
+    const double endless[] = {INFINITY, 1e300, 1e17, 0x1p64 / 1000, NAN};
+    for (double seconds : endless) {
+        for (bool by_stop : {false, true}) {
+            core_flags_reset();
+            runtime_flags.events_suppressed.store(1);
+            WaitRun run(seconds, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const double cpu_before = run.cpu_ms();
+            EXPECT_FALSE(run.finishes_within(200)) << seconds;
+            // A sleeping wait uses next to nothing; a spinning one the whole span.
+            EXPECT_LT(run.cpu_ms() - cpu_before, 20) << seconds;
+            if (by_stop) {
+                runtime_flags.stop_requested.store(1);
+                event_flag_raise();  // as the shutdown does
+            } else {
+                key_activity_raise();  // as a key press does
+            }
+            EXPECT_TRUE(run.finishes_within(5000)) << seconds << (by_stop ? " on the stop" : " on a key");
+        }
+    }
+}
+
 // The stopping thread asks for the stop before it raises the event flag; a
 // wait that ends on the stop in between raises the flag itself, or the
 // statements after the wait would run while the process ends.
@@ -196,7 +234,11 @@ TEST_F(RandomClock, AWaitRunsTheEventCheckAndReportsErrorsAsItGoes) {
         return 6;  // Yes: go on
     });
     WaitRun run(0, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The error must arrive while the wait runs: one pending before it starts
+    // is left to the statement's end, which this bare call does not have.
+    for (int i = 0; i < 5000 && runtime_flags.program_waiting.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(runtime_flags.program_waiting.load(), 1u);
     error_raise(258);
     EXPECT_TRUE(run.finishes_within(1000));
     platform_test_set_dialog_responder({});
