@@ -6,12 +6,15 @@
 
 #include "platform.h"
 #include "x11_display.h"
+#include "x11_errors.h"
 
 #include <X11/Xatom.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -47,6 +50,7 @@ struct Owner {
     Atom clipboard = 0, targets = 0, timestamp = 0, utf8 = 0, text_plain = 0, text = 0, png = 0, incr = 0,
          claim_time = 0;
     Time owned_since = CurrentTime;
+    std::atomic<bool> lost{false};  // the connection is gone: the thread ends
 };
 Owner owner;
 
@@ -167,10 +171,20 @@ void serve(XEvent& e) {
     }
 }
 
+// A requestor that goes away in the middle of a transfer makes our next
+// request about its window fail: no reason to end the process, which is what
+// Xlib's default handler would do. Its transfer simply never finishes.
+void request_failed(Display*, const XErrorEvent&) {}
+void connection_lost(Display*) { owner.lost.store(true); }
+
 void owner_thread() {
     owner.display = platform_display_open();
     if (!owner.display) return;
     Display* d = owner.display;
+    X11ErrorHandlers handlers;
+    handlers.error = request_failed;
+    handlers.connection_lost = connection_lost;
+    x11_errors_route(d, handlers);
     owner.window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(d, owner.window, PropertyChangeMask);
     owner.clipboard = atom("CLIPBOARD");
@@ -187,8 +201,8 @@ void owner_thread() {
     if (largest == 0) largest = XMaxRequestSize(d);
     owner.chunk = size_t(std::min<long>(largest * 4 / 2, 64 * 1024));
     pollfd watch[2] = {{ConnectionNumber(d), POLLIN, 0}, {owner.wake[0], POLLIN, 0}};
-    for (;;) {
-        while (XPending(d)) {
+    while (!owner.lost.load()) {
+        while (!owner.lost.load() && XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             serve(e);
@@ -207,9 +221,10 @@ void owner_thread() {
                     fresh = true;
                 }
             }
-            if (fresh) claim();
+            if (fresh && !owner.lost.load()) claim();
         }
     }
+    x11_errors_forget(d);
 }
 
 }  // namespace
@@ -219,7 +234,8 @@ void platform_clipboard_offer(std::string text, std::vector<uint8_t> png) {
     owner.pending = Offer{std::move(text), std::move(png)};
     owner.pending_new = true;
     if (!owner.started) {
-        if (pipe(owner.wake) != 0) return;
+        // Never blocking: a wake-up already waiting is as good as another.
+        if (pipe2(owner.wake, O_NONBLOCK | O_CLOEXEC) != 0) return;
         owner.started = true;
         platform_thread_start(owner_thread);
     }
