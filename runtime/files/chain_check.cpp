@@ -5,17 +5,17 @@
 // layer, rebuilds the screen through the screen operations, deletes the file,
 // changes to the folder and takes the tag off command_line.
 //
-// The file comes from outside: every count, mode, font, page and palette
-// value is checked before it is used, so no file can make a read or a write
-// leave its buffer. A refused value is error 75 ("Path/File access error");
-// values the screen operations check themselves get their errors.
+// The file comes from outside: every count, mode, font, page, palette value
+// and page record is checked before it is used, so no file can make a read
+// or a write leave its buffer, now or when the program goes on to draw and
+// show what was restored. A refused value is error 75 ("Path/File access
+// error"); values the screen operations check themselves get their errors.
 #include "chain_file.h"
 #include "file_table.h"
 #include "files.h"
 #include "runtime/core/error.h"
 #include "runtime/core/machine.h"
 #include "runtime/platform/platform.h"
-#include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/image_ops.h"
 #include "runtime/text/command_line.h"
@@ -29,34 +29,38 @@ namespace {
 
 constexpr uint32_t pages_given = screen_active_given | screen_visual_given;
 
-// The chain file's words, read in order. While an error is pending the file
-// layer reads nothing, and every word reads as 0, which starts no section:
-// the restore then runs out at once.
+// The chain file's words, read in order; a page's record is read before its
+// pixels, which come first in the file (page_section), so every read names
+// its place. While an error is pending the file layer reads nothing, and
+// every word reads as 0, which starts no section: the restore then runs out
+// at once.
 struct ChainReader {
     int32_t number;
+    uint64_t position = 0;  // of the next byte in order, from 0
 
     uint32_t word() {
         uint32_t value = 0;
-        file_read(number, {&value, sizeof value});
+        bytes(&value, sizeof value);
         return error_pending() ? 0 : value;
     }
     template <size_t n>
     void words(uint32_t (&values)[n]) {
-        file_read(number, {values, sizeof values});
+        bytes(values, sizeof values);
     }
-    void bytes(void* address, uint64_t length) { file_read(number, {address, length}); }
+    void bytes(void* address, uint64_t length) {
+        bytes_at(position, address, length);
+        position += length;
+    }
+    // Reads at another place; the next read in order is not moved.
+    void bytes_at(uint64_t at, void* address, uint64_t length) {
+        file_get(number, int64_t(at) + 1, true, {address, length});
+    }
 };
 
 // Raises error 75 when bad; returns bad.
 bool refuse(bool bad) {
     if (bad) error_raise(75);
     return bad;
-}
-
-bool page_allowed(int64_t page) {
-    if (page < 0) return false;
-    if (page < chain_pages_max) return true;
-    return page < int64_t(screen_page_count()) && screen_page_number(int32_t(page)) != 0;
 }
 
 uint64_t mode_bytes_per_pixel(int64_t mode) { return mode == 32 ? 4 : mode == 0 ? 2 : 1; }
@@ -110,54 +114,68 @@ void image_section(ChainReader& in) {
     screen_set_mode(handle, 0, 0, screen_mode_given);
 }
 
-// Whether a record read from the file may stand for the page: it must
-// describe storage of the same shape, and a font that can be drawn.
-bool record_fits(const ImageRecord& loaded, const ImageRecord& page) {
-    return loaded.width == page.width && loaded.height == page.height &&
-           loaded.bytes_per_pixel == page.bytes_per_pixel && loaded.mode == page.mode &&
-           loaded.is_text == page.is_text && font_is_builtin(loaded.font);
+// Each pixel keeps only the bits its mode stores, as drawing keeps them, so
+// the program reads and the display shows one of the page's colours. Sixteen
+// pixels at a time: a byte loop here costs more than the rest of the restore.
+void colour_numbers_mask(uint8_t* pixels, uint64_t count, uint8_t mask) {
+    using Sixteen = uint8_t __attribute__((vector_size(16)));
+    Sixteen masks;
+    for (int k = 0; k < 16; ++k) masks[k] = mask;
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Sixteen sixteen;
+        memcpy(&sixteen, pixels + i, 16);
+        sixteen &= masks;
+        memcpy(pixels + i, &sixteen, 16);
+    }
+    for (; i < count; ++i) pixels[i] &= mask;
 }
 
-// Tag 260: one page's pixels and record. False when the restore must stop.
+// Tag 260: one page's pixels and record. The page is made on first use, as
+// every screen operation makes it; it takes the pixels and the record only
+// when the record fits it (image_record_for_page says which fields come
+// from the file), and else stays as it was: the record behind the pixels is
+// read and checked first. False when the restore must stop.
 bool page_section(ChainReader& in) {
-    const int64_t page = int32_t(in.word());
-    if (error_pending() || refuse(!page_allowed(page))) return false;
-    screen_set_mode(0, int32_t(page), 0, pages_given);
+    const int32_t page = int32_t(in.word());
     if (error_pending()) return false;
-    ImageRecord& r = *image_destination();
-    if (refuse(!r.pixels)) return false;
-    in.bytes(r.pixels, uint64_t(r.width) * r.height * r.bytes_per_pixel);
+    // The screen operations' own answer to a negative page; screen_page_get
+    // gives it for one past the last page a screen can have.
+    if (page < 0) {
+        error_raise(5);
+        return false;
+    }
+    const int32_t number = screen_page_get(page);
+    if (!number) return false;
+    const ImageRecord& current = *image_record(number);
+    if (refuse(!current.pixels)) return false;
+    const uint64_t pixels_at = in.position;
+    const uint64_t bytes = image_storage_bytes(current.width, current.height, current.bytes_per_pixel);
     uint8_t raw[image_record_bytes] = {};
-    in.bytes(raw, sizeof raw);
+    in.bytes_at(pixels_at + bytes, raw, sizeof raw);
     if (error_pending()) return false;
-    ImageRecord loaded = r;
-    image_record_from_bytes(raw, loaded);
-    // A loaded font (above 31) exists only in the process that loaded it.
-    if (loaded.font > 31) loaded.font = r.font;
-    if (refuse(!record_fits(loaded, r))) return false;
-    // What says where the storage is and who owns it belongs to this
-    // process, never to the file: the pointers, the ownership and page
-    // flags, the entry's use and lock, and whether it is the console.
-    loaded.pixels = r.pixels;
-    loaded.palette = r.palette;
-    loaded.flags = r.flags;
-    loaded.in_use = r.in_use;
-    loaded.lock = r.lock;
-    loaded.lock_id = r.lock_id;
-    loaded.is_console = r.is_console;
+    ImageRecord loaded;
+    if (refuse(!image_record_for_page(raw, current, loaded))) return false;
+
+    screen_set_mode(0, page, 0, pages_given);
+    if (error_pending()) return false;
+    ImageRecord& r = *image_record(number);
+    in.bytes_at(pixels_at, r.pixels, bytes);
+    in.position = pixels_at + bytes + sizeof raw;
+    if (error_pending()) return false;
+    if (r.bytes_per_pixel == 1 && r.colour_mask < 0xFF) colour_numbers_mask(r.pixels, bytes, uint8_t(r.colour_mask));
     r = loaded;
     previous_frame_valid.store(0);
     return true;
 }
 
-// Tag 261: the active and visual pages.
+// Tag 261: the active and visual pages, checked and made on first use by the
+// screen operation as for any program.
 void pages_section(ChainReader& in) {
     uint32_t pages[2] = {};
     in.words(pages);
     if (error_pending()) return;
-    const int32_t active = int32_t(pages[0]), visual = int32_t(pages[1]);
-    if (refuse(!page_allowed(active) || !page_allowed(visual))) return;
-    screen_set_mode(0, active, visual, pages_given);
+    screen_set_mode(0, int32_t(pages[0]), int32_t(pages[1]), pages_given);
 }
 
 // Tag 262: the 256 colours of page 0's palette.

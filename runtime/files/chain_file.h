@@ -38,6 +38,3 @@ constexpr int32_t chain_path_max = 4095;
 // The most storage one restored page may take: a 32-bit screen of 3840 x
 // 2160 fits; a file asking for more is refused before anything is made.
 constexpr uint64_t chain_page_bytes_max = 32u << 20;
-// Pages a restore may name: those the screen has, and the first eight, which
-// any screen of the old machine could have.
-constexpr int32_t chain_pages_max = 8;

@@ -357,8 +357,8 @@ void text_clear(int32_t method, uint32_t colour, uint32_t given) {
     } else {
         pixel_rows_fill(r, 0, r.height - 1, fill);
     }
-    const float half_width = float(r.view_x2 - r.view_x1 + 1) / 2;
-    const float half_height = float(r.view_y2 - r.view_y1 + 1) / 2;
+    const float half_width = float(int64_t(r.view_x2) - r.view_x1 + 1) / 2;
+    const float half_height = float(int64_t(r.view_y2) - r.view_y1 + 1) / 2;
     if (r.coordinate_mode == 2) {
         r.graphics_x = half_width / r.window_scale_x + r.window_offset_x;
         r.graphics_y = half_height / r.window_scale_y + r.window_offset_y;

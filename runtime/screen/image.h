@@ -77,6 +77,11 @@ constexpr uint32_t image_record_bytes = 176;
 void image_record_to_bytes(const ImageRecord& record, uint8_t out[image_record_bytes]);
 // Reads every field except lock, pixels and palette, which keep their values.
 void image_record_from_bytes(const uint8_t in[image_record_bytes], ImageRecord& record);
+// The record a page takes from a file form (a chain file's page record):
+// every field checked against what the page allows or taken from the page
+// (record_check.cpp says which). False, and out untouched, when the file
+// form does not fit the page.
+bool image_record_for_page(const uint8_t in[image_record_bytes], const ImageRecord& page, ImageRecord& out);
 
 // ---- the image table -------------------------------------------------------------
 // Builds an empty table (4096 entries, free stack, one-entry page table) and

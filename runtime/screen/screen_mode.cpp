@@ -175,6 +175,8 @@ void destination_window_reset() {
     d.print_bottom = int16_t(std::max(rows - 1, 1));
 }
 
+}  // namespace
+
 // Viewport, graphics cursor, coordinate mode, window transform, draw angle
 // and scale: what a graphics page takes over from the page active before it.
 void graphics_state_copy(const ImageRecord& from, ImageRecord& to) {
@@ -198,8 +200,6 @@ void graphics_state_copy(const ImageRecord& from, ImageRecord& to) {
     to.draw_angle = from.draw_angle;
     to.draw_scale = from.draw_scale;
 }
-
-}  // namespace
 
 void screen_set_mode(int32_t mode, int32_t active, int32_t visual, uint32_t given) {
     if (error_pending()) return;

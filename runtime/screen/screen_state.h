@@ -41,3 +41,7 @@ ScreenState& screen_state();
 void select_destination(int32_t number);
 void select_source(int32_t number);
 void select_display(int32_t number);
+
+// Viewport, graphics cursor, coordinate mode, window transform, draw angle
+// and scale: what a graphics page takes over from the page active before it.
+void graphics_state_copy(const ImageRecord& from, ImageRecord& to);
