@@ -216,14 +216,6 @@ std::string XSession::output(const std::vector<std::string>& argv, int timeout_m
 
 std::string program_path(const std::string& name) { return std::string(PROGRAMS_DIR) + "/" + name; }
 
-const std::string& empty_config_home() {
-    static const std::string folder = [] {
-        const std::string made = temp_folder("config");
-        return made.empty() ? std::string("/nonexistent") : made;
-    }();
-    return folder;
-}
-
 ProgramProcess::ProgramProcess(const XSession& session, const std::string& program,
                                const std::vector<std::string>& args, const std::vector<std::string>& env) {
     start(&session.name(), program, args, env);
@@ -238,7 +230,8 @@ void ProgramProcess::start(const std::string* display, const std::string& progra
     out_path_ = temp_file("out");
     err_path_ = temp_file("err");
     pictures_ = temp_folder("pictures");
-    const std::string& config = empty_config_home();
+    config_ = temp_folder("config");
+    const std::string config = config_.empty() ? std::string("/nonexistent") : config_;
     std::vector<std::string> argv{program_path(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
@@ -275,9 +268,9 @@ ProgramProcess::~ProgramProcess() {
     }
     unlink(out_path_.c_str());
     unlink(err_path_.c_str());
-    if (!pictures_.empty()) {
+    for (const std::string& folder : {pictures_, config_}) {
         std::error_code ignored;
-        std::filesystem::remove_all(pictures_, ignored);
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
     }
 }
 

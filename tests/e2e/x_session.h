@@ -65,7 +65,8 @@ public:
     std::string stdout_once_it_holds(const std::string& text, int timeout_ms) const;
     // Standard error once it holds text, waiting up to timeout_ms.
     std::string stderr_once_it_holds(const std::string& text, int timeout_ms) const;
-    // Its XDG_PICTURES_DIR, removed with everything in it when this ends.
+    // Its XDG_PICTURES_DIR, removed with everything in it when this ends
+    // (as is its empty XDG_CONFIG_HOME).
     const std::string& pictures_folder() const { return pictures_; }
 
 private:
@@ -74,12 +75,8 @@ private:
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
-    std::string out_path_, err_path_, pictures_;
+    std::string out_path_, err_path_, pictures_, config_;
 };
-
-// An empty folder that stays empty, made once per test process: a
-// program's XDG_CONFIG_HOME unless a test gives it one.
-const std::string& empty_config_home();
 
 std::string program_path(const std::string& name);
 
