@@ -237,20 +237,15 @@ void keys_release_held() {
 }
 
 void character_key_event(uint8_t character, bool down, int modifiers) {
+    // A window that reports Ctrl+letter as its control character (1 to 26)
+    // and Ctrl+Enter as 10 has them taken back to their keys; the Ctrl
+    // column of the key's row gives what Ctrl makes. This platform's window
+    // layer reports every key as its own character, with no Ctrl.
     if ((modifiers & window_modifier_ctrl) != 0) {
-        // With Ctrl the window reports control characters, and several keys
-        // report the same one: the key that was pressed tells Enter from
-        // Ctrl+J and M, Backspace from Ctrl+H, Tab from Ctrl+I. Without a
-        // scan code, 10 is Enter as the window reports it.
-        const uint32_t scan = keyboard_last_scan_code();
-        const bool enter = scan == 0x1C || scan == 0x11C || (scan == 0 && character == 10);
-        if ((character == 10 || character == 13) && enter) {
+        if (character == 10)
             character = 13;
-        } else if ((character == 8 && scan == 0x0E) || (character == 9 && scan == 0x0F)) {
-            // Backspace and Tab themselves; their rows know what Ctrl makes.
-        } else if (character >= 1 && character <= 26) {
+        else if (character >= 1 && character <= 26)
             character = uint8_t(character + ((modifiers & window_modifier_shift) != 0 ? 64 : 96));
-        }
     }
     const KeyCode x = character == 127 ? key_delete : character;
     if (down)

@@ -140,6 +140,10 @@ struct PlatformInputSink {
 // key events pass unhooked):
 // installs the key and focus hooks, turns on detectable auto-repeat (a held
 // key gives repeated presses and one release) and starts the raw-mouse reader.
+// From then on the window library reports every key as the key itself: its
+// own character without Ctrl (the runtime applies Ctrl from its held Ctrl
+// key, as it does Alt), Tab with Shift as Tab, and a release or a repeat as
+// the character its key went down as.
 void platform_input_hooks_install(const PlatformInputSink& sink);
 // Stops the raw-mouse reader and closes its display connection.
 void platform_raw_mouse_stop();

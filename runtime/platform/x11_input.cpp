@@ -2,6 +2,8 @@
 // on its own display connection as Xlib reads each event (see x11_window.cpp
 // for why a hook only ever touches plain state and never calls Xlib): Pause
 // and Break, the scan code of every key, the Scroll Lock toggle and the focus.
+// The same hook mends each key event before the library reads its character
+// from it, so that every key reaches the runtime as the key it is.
 // Everything a hook needs from the server is asked before the hooks go in.
 #include "platform.h"
 #include "x11_internal.h"
@@ -21,6 +23,7 @@ namespace {
 // go in before any reply is awaited and no early key slips past them.
 constexpr unsigned pause_keycode = 119 + 8;
 constexpr unsigned scroll_lock_keycode = 70 + 8;
+constexpr unsigned tab_keycode = 15 + 8;
 
 struct KeyHooks {
     PlatformInputSink sink{};
@@ -32,13 +35,38 @@ struct KeyHooks {
     WireToEventProc next_focus_out = nullptr;
     WireToEventProc next_client_message = nullptr;
     // Window thread only: which keys are down, so that a repeated press (a
-    // held key) does not toggle Scroll Lock again.
+    // held key) does not toggle Scroll Lock again, and the modifier state
+    // each went down with.
     bool down[256] = {};
+    unsigned down_state[256] = {};
     // Whether the Pause key went down as Break, so its release says the same
     // even when Ctrl was let go first.
     bool pause_is_break = false;
 };
 KeyHooks keys;
+
+// The window library reads a key's character from the event's modifier
+// state, and reads it anew for every event, one after another, well after
+// Xlib has read them all from the server. So the event itself must say which
+// key it is:
+// - Ctrl: X turns the character into a control character, and keys share
+//   them (Ctrl+2 and Ctrl+Space give 0, Ctrl+3 and Escape 27, Ctrl+8 and
+//   Delete 127, Ctrl+M and Enter 13), so the key is lost. The library is
+//   handed the key's own character; the runtime applies Ctrl from the Ctrl
+//   key it holds, as it does Alt, through its translation table.
+// - With Shift, X names Tab ISO_Left_Tab, which the library hands to no
+//   callback: it is handed Tab, and the held Shift does the rest.
+// - A release and a held key's repeats carry the modifiers of their own
+//   moment: a 2 let go after Shift would come up as 2 though it went down as
+//   @, and @ would stay held. They carry the state the key went down with.
+void report_the_key_itself(XKeyEvent& key, unsigned keycode, bool press, bool was_down) {
+    if (press && !was_down)
+        keys.down_state[keycode] = key.state;
+    else if (was_down)
+        key.state = keys.down_state[keycode];
+    key.state &= ~ControlMask;
+    if (keycode == tab_keycode) key.state &= ~ShiftMask;
+}
 
 Bool on_key(Display* display, XEvent* event, xEvent* wire, bool press) {
     if (!(press ? keys.next_key_press : keys.next_key_release)(display, event, wire)) return False;
@@ -53,7 +81,10 @@ Bool on_key(Display* display, XEvent* event, xEvent* wire, bool press) {
     if (is_pause && press) keys.pause_is_break = (key.state & ControlMask) != 0;
     const bool ctrl = is_pause ? keys.pause_is_break : (key.state & ControlMask) != 0;
     if (const uint32_t scan = scan_code_from_linux_key(keycode - 8, ctrl)) keys.sink.scan_code(scan, press);
-    if (!is_pause) return True;
+    if (!is_pause) {
+        report_the_key_itself(event->xkey, keycode, press, was_down);
+        return True;
+    }
     // The window library has nothing to say about Pause: the runtime takes it
     // instead of letting it through.
     keys.sink.pause_key(press, keys.pause_is_break);

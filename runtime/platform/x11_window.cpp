@@ -31,10 +31,14 @@ struct WindowHooks {
 };
 WindowHooks hooks;
 
+bool is_close_request(const XEvent& event) {
+    return event.type == ClientMessage && event.xclient.message_type == hooks.wm_protocols &&
+           Atom(event.xclient.data.l[0]) == hooks.wm_delete_window;
+}
+
 Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
     Bool keep = hooks.next_client_message(display, event, wire);
-    if (keep && event->xclient.message_type == hooks.wm_protocols &&
-        Atom(event->xclient.data.l[0]) == hooks.wm_delete_window) {
+    if (keep && is_close_request(*event)) {
         // The close button only asks the runtime to shut down; the window
         // stays until the process ends.
         hooks.close_bits->fetch_or(1u);
@@ -104,6 +108,16 @@ uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits
     hooks.redisplay = redisplay;
     hooks.next_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
     hooks.next_expose = XESetWireToEvent(display, Expose, on_expose);
+    // The window has been open since it was made, and every reply awaited
+    // since then has let Xlib read events past the hook, into its queue. A
+    // close request among them would reach the window library's own handling,
+    // which tears its connection down and exits while the other threads run.
+    // What the hook did not see is taken out of the queue here; what comes
+    // from now on passes the hook.
+    XEvent early;
+    while (XCheckIfEvent(
+        display, &early, [](Display*, XEvent* event, XPointer) -> Bool { return is_close_request(*event); }, nullptr))
+        hooks.close_bits->fetch_or(1u);
     hooks.wake_window.store(Window(window), std::memory_order_release);
     return uint64_t(window);
 }

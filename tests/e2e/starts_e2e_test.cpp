@@ -1,6 +1,7 @@
 // Starts that must not fail on a busy X server: the error dialog opening with
-// the window, other clients connecting all the time, and the close button
-// used while the error dialog waits for an answer.
+// the window, other clients connecting all the time, the close button used
+// the moment the window appears, and while the error dialog waits for an
+// answer.
 // Google Test goes first: the X headers define macros (None, Bool) that clash
 // with its declarations.
 #include <gtest/gtest.h>
@@ -81,6 +82,29 @@ TEST_F(Starts, EveryStartGetsItsWindowWhileAnotherClientConnects) {
         EXPECT_EQ(p.stderr_text(), "");
     }
     EXPECT_GT(poller.opened(), 50);
+}
+
+// The close button used at the first moment it could be: as the window is
+// made, or as it first shows, while start-up is still putting in its hooks and
+// the raw-mouse reader is connecting. The request is the runtime's to answer,
+// whenever it comes: every start ends with code 0, whole, with nothing said.
+TEST_F(Starts, ACloseRequestAsTheWindowAppearsEndsEveryStartCleanly) {
+    const struct {
+        const char* name;
+        RootWatcher::Moment moment;
+    } moments[] = {{"made", RootWatcher::Moment::made}, {"mapped", RootWatcher::Moment::mapped}};
+    for (const auto& m : moments) {
+        for (int run = 0; run < 30; ++run) {
+            SCOPED_TRACE(std::string("closed as the window was ") + m.name + ", start " + std::to_string(run));
+            RootWatcher watcher(x);
+            ProgramProcess p(x, "minimal");
+            const Window w = watcher.next(m.moment, 15000);
+            ASSERT_NE(w, 0u) << "exit " << p.wait_exit(0) << ": " << p.stderr_text();
+            send_wm_delete(x, w);
+            EXPECT_EQ(p.wait_exit(hang_limit_ms), 0) << p.stderr_text();
+            EXPECT_EQ(p.stderr_text(), "");
+        }
+    }
 }
 
 // The close button while the error dialog waits: the process ends with code

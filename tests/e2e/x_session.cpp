@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -370,6 +371,36 @@ void set_maximised(const XSession& session, Window window, bool maximised) {
     XFlush(d);
 }
 
+RootWatcher::RootWatcher(const XSession& session) : display_(XOpenDisplay(session.name().c_str())) {
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    // The selection is in place before anything the caller starts next.
+    XSync(display_, False);
+}
+
+RootWatcher::~RootWatcher() {
+    if (display_) XCloseDisplay(display_);
+}
+
+Window RootWatcher::next(Moment moment, int timeout_ms) {
+    if (!display_) return 0;
+    const int wanted = moment == Moment::made ? CreateNotify : MapNotify;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent e;
+            XNextEvent(display_, &e);
+            if (e.type != wanted) continue;
+            return wanted == CreateNotify ? e.xcreatewindow.window : e.xmap.window;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return 0;
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        poll(&fd, 1, int(left.count()));
+    }
+}
+
 void send_wm_delete(const XSession& session, Window window) {
     Display* d = session.display();
     XEvent e{};
@@ -424,6 +455,12 @@ void key_event(const XSession& session, unsigned keycode, bool down) {
 void key_chord(const XSession& session, const std::vector<unsigned>& keycodes) {
     for (unsigned k : keycodes) key_event(session, k, true);
     for (auto k = keycodes.rbegin(); k != keycodes.rend(); ++k) key_event(session, *k, false);
+}
+
+void key_events_in_one_flush(const XSession& session, const std::vector<KeyStroke>& strokes) {
+    for (const KeyStroke& s : strokes)
+        XTestFakeKeyEvent(session.display(), s.keycode, s.down ? True : False, CurrentTime);
+    XSync(session.display(), False);
 }
 
 void pointer_to(const XSession& session, Window window, int x, int y) {

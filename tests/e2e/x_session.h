@@ -97,6 +97,25 @@ bool window_size_is(const XSession& session, Window window, int width, int heigh
 // restore it, as its title bar's button does.
 void set_maximised(const XSession& session, Window window, bool maximised);
 
+// Hears of every top-level window from the moment it is made, on a
+// connection of its own, so that a test can act on a program's window the
+// instant it appears rather than when a poll finds it. Make it before the
+// program starts.
+class RootWatcher {
+public:
+    enum class Moment { made, mapped };
+    explicit RootWatcher(const XSession& session);
+    ~RootWatcher();
+    RootWatcher(const RootWatcher&) = delete;
+    RootWatcher& operator=(const RootWatcher&) = delete;
+    // The next top-level window that was made (or mapped), waiting up to
+    // timeout_ms; 0 if none.
+    Window next(Moment moment, int timeout_ms);
+
+private:
+    Display* display_ = nullptr;
+};
+
 // What a window manager sends when the close button is used.
 void send_wm_delete(const XSession& session, Window window);
 // Gives the window the keyboard focus and presses a key given by its X key
@@ -114,6 +133,14 @@ constexpr unsigned pause_key = 127, print = 107, right_shift = 62;
 void key_event(const XSession& session, unsigned keycode, bool down);
 // Presses the keys in order and releases them in reverse order (a chord).
 void key_chord(const XSession& session, const std::vector<unsigned>& keycodes);
+// Sends every key event through XTEST and only then flushes, once: they reach
+// the program together, as fast typing, key repeat or a key-sending program
+// deliver them, and are read in one go.
+struct KeyStroke {
+    unsigned keycode;
+    bool down;
+};
+void key_events_in_one_flush(const XSession& session, const std::vector<KeyStroke>& strokes);
 // Moves the pointer to (x, y) in the window, and presses or releases a mouse
 // button (1 left, 2 middle, 3 right), through XTEST.
 void pointer_to(const XSession& session, Window window, int x, int y);

@@ -1,7 +1,6 @@
 // What a key press puts into the keyboard ring, and what else it leaves:
 // flag bytes, scan codes, the exit, pause and full-screen keys.
 #include "input_fixture.h"
-#include "runtime/input/devices.h"
 #include "runtime/input/key_table.h"
 
 #include <optional>
@@ -11,16 +10,15 @@ namespace {
 
 using Translation = InputTest;
 
-// How the key reaches the runtime: as a KeyCode, or as the window reports a
-// character (with its modifier bits and the scan code of the key pressed).
+// How the key reaches the runtime: as a KeyCode, or as a window reports a
+// character with its modifier bits.
 struct Press {
     KeyCode code;
     bool as_character = false;
     int modifiers = 0;
-    uint32_t scan = 0;
 };
 Press key(KeyCode x) { return Press{x}; }
-Press character(uint8_t c, int modifiers, uint32_t scan = 0) { return Press{c, true, modifiers, scan}; }
+Press character(uint8_t c, int modifiers) { return Press{c, true, modifiers}; }
 
 struct TranslationCase {
     const char* what;
@@ -46,14 +44,26 @@ TEST_F(Translation, PressesGiveTheRingEntriesOfTheOldKeyboard) {
         {"Alt+X", {alt}, key('x'), RingEntry{0, 0x2D}},
         {"Alt+1 (top row)", {alt}, key('1'), RingEntry{0, 0x78}},
         {"Alt+= (top row)", {alt}, key('='), RingEntry{0, 0x83}},
+        // With Ctrl the key's own character reads the Ctrl column of its row.
         {"Ctrl+2", {ctrl}, key('2'), RingEntry{0, 0x03}},
+        {"Ctrl+@", {ctrl, shift}, key('@'), RingEntry{0, 0x03}},
+        {"Ctrl+6", {ctrl}, key('6'), RingEntry{30, 7}},
+        {"Ctrl+8", {ctrl}, key('8'), std::nullopt},
+        {"Ctrl+Space", {ctrl}, key(' '), RingEntry{32, 57}},
+        {"Ctrl+/", {ctrl}, key('/'), std::nullopt},
         {"Ctrl+[", {ctrl}, key('['), RingEntry{27, 26}},
+        {"Ctrl+\\", {ctrl}, key('\\'), RingEntry{28, 43}},
+        {"Ctrl+Enter", {ctrl}, key(13), RingEntry{10, 28}},
+        {"Ctrl+J", {ctrl}, key('j'), RingEntry{10, 36}},
+        {"Ctrl+M", {ctrl}, key('m'), RingEntry{13, 50}},
+        {"Ctrl+Backspace", {ctrl}, key(8), RingEntry{127, 14}},
+        {"Ctrl+Tab", {ctrl}, key(9), RingEntry{0, 0x94}},
+        {"Ctrl+Escape", {ctrl}, key(27), RingEntry{27, 1}},
+        // A window that reports control characters has them taken back to
+        // their keys.
         {"Ctrl+Enter reported as 10", {ctrl}, character(10, ctrl_bit), RingEntry{10, 28}},
-        {"Ctrl+Enter reported as 13 with its scan code", {ctrl}, character(13, ctrl_bit, 0x1C), RingEntry{10, 28}},
-        {"Ctrl+M reported as 13", {ctrl}, character(13, ctrl_bit, 0x32), RingEntry{13, 50}},
-        {"Ctrl+Backspace reported as 8", {ctrl}, character(8, ctrl_bit, 0x0E), RingEntry{127, 14}},
-        {"Ctrl+H reported as 8", {ctrl}, character(8, ctrl_bit, 0x23), RingEntry{8, 35}},
-        {"Ctrl+Tab reported as 9", {ctrl}, character(9, ctrl_bit, 0x0F), RingEntry{0, 0x94}},
+        {"Ctrl+M reported as 13", {ctrl}, character(13, ctrl_bit), RingEntry{13, 50}},
+        {"Ctrl+H reported as 8", {ctrl}, character(8, ctrl_bit), RingEntry{8, 35}},
         {"Shift+Tab", {shift}, key(9), RingEntry{0, 0x0F}},
         {"Delete as character 127", {}, character(127, 0), RingEntry{0, 0x53}},
         {"Ctrl+Delete", {ctrl}, key(key_delete), RingEntry{0, 0x93}},
@@ -82,7 +92,6 @@ TEST_F(Translation, PressesGiveTheRingEntriesOfTheOldKeyboard) {
         keyboard_ring_reset();
         runtime_flags.key_activity.store(0);
         if (c.press.as_character) {
-            if (c.press.scan != 0) keyboard_device_scan_code(c.press.scan, true);
             character_key_event(uint8_t(c.press.code), true, c.press.modifiers);
         } else {
             key_press(c.press.code);
