@@ -8,6 +8,8 @@
 #include "runtime/display/hardware.h"
 #include "runtime/display/producer_state.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/screen_capture.h"
+#include "runtime/platform/settings.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
@@ -146,6 +148,20 @@ void BM_TextOneCellChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOneCellChanged);
 
+// Print Screen's cost on the window thread: the shown frame copied once (and
+// its buffer allocated); the baseline is BM_MemcpyOutputFrame above.
+void BM_PrintScreenWindowThreadCopy(benchmark::State& state) {
+    frame_slots_reset();
+    SoftwareFrame& slot = frame_slots[0];
+    frame_make_room(slot, 640, 350);
+    for (size_t i = 0; i < frame_pixels; ++i) slot.pixels[i] = 0x12345678;
+    slot.state.store(frame_shown);
+    for (auto _ : state) benchmark::DoNotOptimize(screen_capture_copy_only());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame_pixels) * 4);
+    frame_slots_reset();
+}
+BENCHMARK(BM_PrintScreenWindowThreadCopy);
+
 // ---- one shown frame in a real window -----------------------------------------
 
 bool window_made = false;
@@ -204,6 +220,54 @@ void BM_ShownFrameNewTexture(benchmark::State& state) { shown_frame(state, false
 void BM_ShownFrameTextureInPlace(benchmark::State& state) { shown_frame(state, true); }
 BENCHMARK(BM_ShownFrameNewTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShownFrameTextureInPlace)->Unit(benchmark::kMicrosecond);
+
+// A changed frame drawn into a 2560 x 1400 window with the 4:3 view kept
+// (1866 x 1400, each pixel 2.9 x 4): nearest against sharp-bilinear, which
+// adds one pass into a whole-scaled texture. The figure is their ratio.
+void scaled_frame(benchmark::State& state, bool sharp) {
+    if (!window_ready()) {
+        state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
+        return;
+    }
+    fresh_screen(9);
+    renderer_reset();
+    render_cache_reset();
+    DisplaySettings settings;
+    settings.aspect_4_3 = true;
+    settings.sharp_bilinear = sharp;
+    display_settings_set(settings);
+    glutReshapeWindow(2560, 1400);
+    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+    window_reshaped(2560, 1400);
+    // The view that keeps the aspect, sharp: no window-size policy runs.
+    fullscreen_mode.store(2);
+    for (SoftwareFrame& slot : frame_slots) {
+        frame_make_room(slot, 640, 350);
+        for (size_t i = 0; i < frame_pixels; ++i) slot.pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    }
+    uint64_t number = 1;
+    for (auto _ : state) {
+        SoftwareFrame* free_slot = nullptr;
+        for (SoftwareFrame& slot : frame_slots)
+            if (slot.state.load() == frame_free) free_slot = &slot;
+        free_slot->pixels[number % frame_pixels] ^= 0xFF;
+        free_slot->number.store(++number);
+        free_slot->state.store(frame_ready);
+        last_completed_number.store(number);
+        frame_render();
+        glFinish();
+    }
+    display_settings_set(DisplaySettings{});
+    renderer_reset();
+    glutReshapeWindow(640, 350);
+    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+    window_reshaped(640, 350);
+}
+
+void BM_Frame2560x1400Nearest(benchmark::State& state) { scaled_frame(state, false); }
+void BM_Frame2560x1400SharpBilinear(benchmark::State& state) { scaled_frame(state, true); }
+BENCHMARK(BM_Frame2560x1400Nearest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame2560x1400SharpBilinear)->Unit(benchmark::kMicrosecond);
 
 // The baseline for a shown frame: the swap alone.
 void BM_SwapOnly(benchmark::State& state) {

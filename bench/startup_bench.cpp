@@ -32,6 +32,9 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 struct Probe {
     double column_at = 0.5;  // of the window's width
     int top_rows = 0;        // when non-zero: every pixel of these rows instead
+    // A program that opens small and grows has shown its picture once it has
+    // grown: narrower windows are passed over.
+    int min_width = 100;
 };
 
 // True when a viewable top-level window shows colour where the probe looks.
@@ -45,7 +48,7 @@ bool window_shows(Display* x, uint32_t colour, Probe probe = {}) {
     bool seen = false;
     for (unsigned i = 0; i < count && !seen; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable || a.width < 100) continue;
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable || a.width < probe.min_width) continue;
         int left = a.x + int(a.width * probe.column_at), right = left + 1;
         if (probe.top_rows) left = a.x, right = a.x + a.width;
         left = std::max(0, left);
@@ -68,9 +71,9 @@ bool window_shows(Display* x, uint32_t colour, Probe probe = {}) {
 // Milliseconds from the start of the program to its picture; -1 when it
 // does not come within 20 s.
 double time_to_picture(Display* x, const std::string& display, const std::string& path, uint32_t colour,
-                       Probe probe = {}) {
+                       Probe probe = {}, const char* argument = nullptr, const char* variable = nullptr) {
     const auto start = Clock::now();
-    const pid_t pid = start_program(path, display);
+    const pid_t pid = start_program(path, display, argument, variable);
     double ms = -1;
     while (Clock::now() - start < std::chrono::seconds(20)) {
         if (window_shows(x, colour, probe)) {
@@ -126,6 +129,43 @@ void BM_TestCardFirstFrame(benchmark::State& state) {
     state.counters["ratio"] = median(card_ms) / median(bare_ms);
 }
 BENCHMARK(BM_TestCardFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The test card with scale auto on a 3840 x 2160 screen (a 2560 x 1400
+// window, each pixel a 4 x 4 block) against a bare window of that size.
+void BM_AutoScaleFirstFrame(benchmark::State& state) {
+    std::string display;
+    const pid_t server = start_xvfb(display, "3840x2160x24");
+    Display* x = server < 0 ? nullptr : XOpenDisplay(display.c_str());
+    if (!x) {
+        state.SkipWithError("Xvfb did not start");
+        stop(server);
+        return;
+    }
+    XSetErrorHandler(ignore_x_error);
+    const std::string card = programs_dir() + "/testcard";
+    const std::string bare = programs_dir() + "/../bench/bare_window";
+    constexpr uint32_t bar_eight = 0x555555;
+    constexpr uint32_t bare_colour = 0x336699;
+    const Probe wide{0.5, 0, 2560};
+    std::vector<double> card_ms, bare_ms;
+    for (auto _ : state) {
+        for (int run = 0; run < 7; ++run) {
+            bare_ms.push_back(time_to_picture(x, display, bare, bare_colour, wide, "2560x1400"));
+            card_ms.push_back(time_to_picture(x, display, card, bar_eight, wide, nullptr, "PCSCREEN_SCALE=auto"));
+        }
+    }
+    XCloseDisplay(x);
+    stop(server);
+    if (*std::min_element(card_ms.begin(), card_ms.end()) < 0 ||
+        *std::min_element(bare_ms.begin(), bare_ms.end()) < 0) {
+        state.SkipWithError("a program showed no picture within 20 s");
+        return;
+    }
+    state.counters["testcard_auto_ms"] = median(card_ms);
+    state.counters["bare_window_ms"] = median(bare_ms);
+    state.counters["ratio"] = median(card_ms) / median(bare_ms);
+}
+BENCHMARK(BM_AutoScaleFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game's first picture is its title: white text in the screen's first
 // text row (pixel rows 0 to 13).

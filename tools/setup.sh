@@ -9,13 +9,14 @@ set -euo pipefail
 build_packages=(
   g++ cmake make pkg-config
   freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev
-  libx11-dev libxi-dev libxext-dev libxtst-dev
+  libx11-dev libxi-dev libxext-dev libxtst-dev libxrandr-dev
+  libinih-dev libpng-dev
   libsdl2-dev xfonts-base
   fonts-pc libfreetype-dev libpng-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
+  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils xclip imagemagick openbox
   libgl1-mesa-dri clang
 )
 

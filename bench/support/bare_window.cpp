@@ -1,7 +1,10 @@
 // The least a window-library program does to show a picture: a window of the
-// runtime's first size, cleared to one colour and swapped once, then the
-// event loop. The start-up benchmark's baseline.
+// runtime's first size (or WIDTHxHEIGHT given as its argument), cleared to
+// one colour and swapped once, then the event loop. The start-up benchmark's
+// baseline.
 #include <GL/freeglut.h>
+
+#include <cstdio>
 
 namespace {
 void draw() {
@@ -14,7 +17,10 @@ void draw() {
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-    glutInitWindowSize(640, 400);
+    int width = 640, height = 400;
+    if (argc > 1) sscanf(argv[1], "%dx%d", &width, &height);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(width, height);
     glutCreateWindow("Untitled");
     glutDisplayFunc(draw);
     glutMainLoop();

@@ -24,7 +24,7 @@ inline std::string programs_dir() {
 
 // Starts Xvfb on a free display; returns its pid and the display name once
 // the server accepts connections, or -1.
-inline pid_t start_xvfb(std::string& display) {
+inline pid_t start_xvfb(std::string& display, const char* screen = "1280x1024x24") {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
@@ -33,7 +33,7 @@ inline pid_t start_xvfb(std::string& display) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -46,15 +46,20 @@ inline pid_t start_xvfb(std::string& display) {
     return number.empty() ? -1 : pid;
 }
 
-// Starts the executable at path on the display, its output discarded.
-inline pid_t start_program(const std::string& path, const std::string& display) {
+// Starts the executable at path on the display, its output discarded, with
+// an argument and an environment variable ("NAME=value") when given. No
+// settings file of the person's reaches it.
+inline pid_t start_program(const std::string& path, const std::string& display, const char* argument = nullptr,
+                           const char* variable = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+        if (variable) putenv(const_cast<char*>(variable));
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execl(path.c_str(), path.c_str(), argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

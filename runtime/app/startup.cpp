@@ -18,6 +18,7 @@
 #include "runtime/input/lock_keys.h"
 #include "runtime/input/mouse.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/settings.h"
 #include "runtime/screen/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/line_input.h"
@@ -70,6 +71,9 @@ int runtime_main(int argc, char** argv) {
     devices_init();                 // 17
     // The random generator's asking mode puts its question on the screen.
     random_seed_prompt_install();
+    // The person's settings shape the window, so they are read before it
+    // exists; a bad one is reported here and never stops the start.
+    display_settings_load();
 
     error_boxes_follow_window();
     platform_thread_start(program_thread_main);  // 18

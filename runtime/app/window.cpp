@@ -8,6 +8,8 @@
 #include "runtime/display/renderer.h"
 #include "runtime/input/key_events.h"
 #include "runtime/input/mouse.h"
+#include "runtime/display/screen_capture.h"
+#include "runtime/platform/clipboard.h"
 #include "runtime/platform/platform.h"
 
 // The extension loader must come before any other GL header.
@@ -49,7 +51,9 @@ void window_create_and_run(int argc, char** argv) {
     // Registered after the window library's own exit handler, so it runs first.
     platform_exit_guard_install();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-    glutInitWindowSize(640, 400);
+    int32_t width = 640, height = 400;
+    renderer_initial_window_size(width, height);
+    glutInitWindowSize(width, height);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
         platform_exit(1);
     }
@@ -58,6 +62,10 @@ void window_create_and_run(int argc, char** argv) {
     if (!platform_window_manager_running()) glutInitWindowPosition(0, 0);
     glutCreateWindow("Untitled");
     window_input_hooks_install();
+    // Print Screen is the person's: a screenshot, with Shift the clipboard.
+    platform_print_key_hook_install(
+        [](bool shift) { screen_capture_take(shift ? CaptureKind::clipboard : CaptureKind::file); });
+    window_hold_install();
     runtime_flags.window_handle.store(
         platform_window_hooks_install(runtime_flags.close_requested, window_exposed, window_redisplay));
     runtime_flags.window_created.store(1);

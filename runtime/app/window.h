@@ -11,3 +11,6 @@ void window_create_and_run(int argc, char** argv);
 void window_input_hooks_install();
 // The display timer: asks for the first redraw once the window exists.
 void display_timer_tick(int value);
+// Holds the program while the window is minimised or unfocused, as the
+// person's pause_when setting asks; right after the input hooks.
+void window_hold_install();

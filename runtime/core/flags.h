@@ -20,7 +20,7 @@ struct RuntimeFlags {
     std::atomic<int32_t> event_flag{0};  // run event_check after this statement
     std::atomic<int32_t> retry_flag{0};
     std::atomic<int32_t> retry_request{0};
-    std::atomic<uint8_t> pause_flags{0};  // bit 0 while paused
+    std::atomic<uint8_t> pause_flags{0};  // bit 0 while paused; pause_held_by_window below
     std::atomic<int32_t> events_suppressed{0};
     std::atomic<int32_t> key_activity{0};  // ends a wait for a key
 
@@ -33,6 +33,10 @@ struct RuntimeFlags {
     // this has not moved, the program has drawn nothing.
     std::atomic<uint32_t> program_sleeps{0};
 };
+
+// The pause bit of the person's pause_when setting: the program held while
+// its window is minimised or unfocused, beside bit 0 of the Pause key.
+constexpr uint8_t pause_held_by_window = 2;
 
 extern RuntimeFlags runtime_flags;
 

@@ -21,7 +21,16 @@ void event_check(uint32_t line, uint32_t include_line, const char* include_file)
     f.retry_flag.store(0);
     while (f.pause_flags.load() != 0 || f.stop_requested.load() != 0) {
         if (f.stop_requested.load() != 0) program_park();
-        platform_sleep_ms(10);
+        if (f.pause_flags.load() & 1) {
+            platform_sleep_ms(10);
+            continue;
+        }
+        // Held while the window is away: sleep until woken (the window back,
+        // the stop request), not 100 times a second, so a minimised program
+        // costs next to nothing.
+        const uint32_t seen = program_wait_begin();
+        if (f.pause_flags.load() != 0 && f.stop_requested.load() == 0) program_wait(seen, platform_clock_ms() + 1000);
+        program_wait_end();
     }
     if (PendingError.load() != 0) {
         error_line = line;

@@ -211,6 +211,11 @@ void frame_slots_reset() {
 }
 
 void frame_produce() {
+    // A program held while its window is away draws nothing, and no one
+    // would see a frame (a blinking cursor's): no work at all.
+    if ((runtime_flags.pause_flags.load(std::memory_order_relaxed) & pause_held_by_window) != 0 &&
+        producer_pause.load(std::memory_order_acquire) == 0)
+        return;
     if (producer_pause.load(std::memory_order_acquire) == 1) pause_answer();
     if (producer_pause.load(std::memory_order_acquire) == 0) {
         SoftwareFrame* slot = slot_reserve();

@@ -65,13 +65,16 @@ void hardware_image_upload_pending(HardwareImage& image);
 // through the viewport) or into another image (its pixels); corners inclusive.
 void draw_hardware_img(int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t image, int32_t target, int32_t sx0,
                        int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth);
-// Copies a whole image into the window, pixel for pixel with its top-left
-// corner on the window's, by a framebuffer blit: what draw_hardware_img draws
-// at a 1:1 viewport without blending, but with no shading work for the GL
-// driver to prepare (a software driver compiles its shaders at the first
-// draw, which would hold up the first picture). False when the driver cannot
-// blit, and nothing is drawn.
-bool blit_hardware_img_to_window(int32_t image);
+// Copies a whole image into the window (target 0) or another image, pixel
+// for pixel with its top-left corner on the target's, by a framebuffer blit:
+// what draw_hardware_img draws at a 1:1 viewport without blending, but with
+// no shading work for the GL driver to prepare (a software driver compiles
+// its shaders at the first draw, which would hold up the first picture).
+// False when the driver cannot blit, and nothing is drawn. With a width and
+// height, the copy fills that rectangle of the target from (x, y) instead,
+// each pixel a block when it is a whole multiple (nearest, never blended).
+bool blit_hardware_img(int32_t image, int32_t target, int32_t x = 0, int32_t y = 0, int32_t width = 0,
+                       int32_t height = 0);
 // The texture coordinates of a source edge pair on an axis of `size` texels.
 void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to);
 // The first power of two at or above n.

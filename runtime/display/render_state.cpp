@@ -226,15 +226,17 @@ void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to) 
     }
 }
 
-bool blit_hardware_img_to_window(int32_t handle) {
+bool blit_hardware_img(int32_t handle, int32_t target, int32_t x, int32_t y, int32_t width, int32_t height) {
     HardwareImage* image = hardware_image(handle);
-    if (!image || cache.blit_refused || !renderer_framebuffer_objects() || !GLEW_EXT_framebuffer_blit) return false;
+    if (!image || handle == target || cache.blit_refused || !renderer_framebuffer_objects() ||
+        !GLEW_EXT_framebuffer_blit)
+        return false;
     if (image->pending_pixels) hardware_image_upload_pending(*image);
     // A mipmapped texture is scaled to a power of two: no longer pixel for pixel.
     if (!image->texture || image->storage == 2) return false;
-    render_set_target(0);
-    if (cache.target != 0) return false;
-    // The window's image is never a drawing target, so its framebuffer serves
+    render_set_target(target);
+    if (cache.target != target) return false;
+    // The frame's image is never a drawing target, so its framebuffer serves
     // as the source of the copy.
     if (image->framebuffer == 0) {
         GLuint fb = 0;
@@ -252,11 +254,19 @@ bool blit_hardware_img_to_window(int32_t handle) {
     } else {
         glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, image->framebuffer);
     }
-    // The image's first row is its top line; the window counts rows from the
-    // bottom.
-    const int32_t w = image->width, h = image->height, top = cache.window_height;
-    glBlitFramebufferEXT(0, 0, w, h, 0, top, w, top - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    const int32_t w = image->width, h = image->height;
+    if (width <= 0 || height <= 0) width = w, height = h;
+    if (target == 0) {
+        // The image's first row is its top line; the window counts rows from
+        // the bottom.
+        const int32_t top = cache.window_height;
+        glBlitFramebufferEXT(0, 0, w, h, x, top - y, x + width, top - y - height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    } else {
+        // Images keep their first row first, both of them.
+        glBlitFramebufferEXT(0, 0, w, h, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, hardware_image(target)->framebuffer);
+    }
     return true;
 }
 

@@ -10,11 +10,18 @@
 #include "size_policy.h"
 #include "runtime/core/error.h"
 #include "runtime/core/flags.h"
+#include "runtime/platform/monitors.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/settings.h"
+#include "sharp_bilinear.h"
+#include "window_scale.h"
 
 // The extension loader must come before any other GL header.
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
+
+#include <algorithm>
 
 std::atomic<uint32_t> window_exposed{0};
 
@@ -28,6 +35,7 @@ struct RendererState {
     uint64_t last_rendered_number = 0;
     int32_t software_screen_hardware_frame = 0;
     int32_t bar_image = 0;
+    int32_t sharp_image = 0;  // the frame at a whole scale, for sharp-bilinear
     ViewportMapping viewport;
     // A new frame of the same size goes into the texture already made: the
     // same pixels on the screen (the end-to-end tests compare them), and in
@@ -35,11 +43,58 @@ struct RendererState {
     // texture made and deleted per frame, with the wall time no worse.
     bool update_in_place = true;
     uint64_t swaps = 0;
+    // The frame the desired size was last worked out for, and whether the
+    // window has been given a size of the settings' own yet.
+    WindowSize sized_for{0, 0}, sized{0, 0};
+    bool window_sized = false;
+    // Where the window stood before full screen, to go back there when no
+    // window manager does it.
+    int32_t windowed_x = 0, windowed_y = 0;
+    bool window_manager = false, window_manager_known = false;
 };
 
 RendererState rs;
 
 constexpr int32_t hardware_layer_positions[2] = {2, 4};
+
+// Sharp-bilinear: the frame as if scaled up by the largest whole factor with
+// nearest and then drawn bilinear to the final size. Pixels stay crisp and of
+// even width; only the last fraction is blended. One pass through a fragment
+// program where the driver has them; otherwise the whole-scaled texture is
+// made first (a blit where it can) and drawn bilinear.
+bool sharp_bilinear_draw(int32_t image, const HardwareImage& made, const SoftwareFrame& slot, int32_t pass) {
+    const ViewportMapping& m = rs.viewport;
+    const int32_t kx = std::max(1, int32_t(m.sx)), ky = std::max(1, int32_t(m.sy));
+    render_bind_texture(image);
+    if (sharp_bilinear_begin(made.width, made.height, kx, ky)) {
+        draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made.width - 1, made.height - 1,
+                          pass > 1, true);
+        render_flush();
+        sharp_bilinear_end();
+        return true;
+    }
+    if (!renderer_framebuffer_objects()) return false;
+    int32_t source = image, w = made.width, h = made.height;
+    if (kx > 1 || ky > 1) {
+        w *= kx;
+        h *= ky;
+        HardwareImage* whole = hardware_image(rs.sharp_image);
+        if (!whole || whole->width != w || whole->height != h) {
+            if (whole) free_hardware_img(rs.sharp_image);
+            rs.sharp_image = new_hardware_img(w, h, nullptr, 0);
+            if (!hardware_image(rs.sharp_image)) return false;
+        }
+        if (!blit_hardware_img(image, rs.sharp_image, 0, 0, w, h)) {
+            draw_hardware_img(0, 0, w - 1, h - 1, image, rs.sharp_image, 0, 0, made.width - 1, made.height - 1,
+                              false, false);
+            render_flush();
+        }
+        source = rs.sharp_image;
+    }
+    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true);
+    render_flush();
+    return true;
+}
 
 void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
     int32_t& image = rs.software_screen_hardware_frame;
@@ -64,11 +119,15 @@ void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
         alert_text("Invalid software_screen_hardware_frame!");
         return;
     }
-    // The usual window shows the frame pixel for pixel: a plain copy draws it.
+    // The usual window shows the frame pixel for pixel, or each pixel as a
+    // whole block: a plain copy draws it, with no shading for the driver to
+    // prepare.
     const ViewportMapping& m = rs.viewport;
-    const bool one_to_one = m.x0 == 0 && m.y0 == 0 && m.sx == 1.0f && m.sy == 1.0f;
-    if (one_to_one && pass == 1 && made->width == slot.width && made->height == slot.height &&
-        blit_hardware_img_to_window(image))
+    const bool whole = m.sx == float(int32_t(m.sx)) && m.sy == float(int32_t(m.sy)) && m.sx >= 1 && m.sy >= 1;
+    if (whole && !m.smooth && pass == 1 && made->width == slot.width && made->height == slot.height &&
+        blit_hardware_img(image, 0, m.x0, m.y0, m.x1 - m.x0 + 1, m.y1 - m.y0 + 1))
+        return;
+    if (!whole && !m.smooth && display_settings().sharp_bilinear && sharp_bilinear_draw(image, *made, slot, pass))
         return;
     draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made->width - 1, made->height - 1,
                       pass > 1, rs.viewport.smooth);
@@ -97,11 +156,63 @@ void bars_pass() {
     render_flush();
 }
 
+bool settings_scale_window() {
+    const DisplaySettings& s = display_settings();
+    return s.scale != 1 || s.aspect_4_3 || s.resizable;
+}
+
+// The size the settings give the window for the frame: the frame itself by
+// default, else its view times the scale, measured against the monitor the
+// window is on when the scale is auto (asked only when the frame changes).
+WindowSize desired_size() {
+    if (!settings_scale_window()) return rs.frame;
+    if (rs.frame == rs.sized_for) return rs.sized;
+    rs.sized_for = rs.frame;
+    const DisplaySettings& s = display_settings();
+    PixelSize work{};
+    if (s.scale == 0) {
+        const PlatformMonitor m = platform_window_monitor(runtime_flags.window_handle.load());
+        work = {m.work_width, m.work_height};
+    }
+    const PixelSize size = window_size_for(rs.frame.width, rs.frame.height, s, work);
+    rs.sized = {size.width, size.height};
+    return rs.sized;
+}
+
 void window_size_policy() {
-    if (rs.size_policy.ask_now(rs.window, rs.frame)) {
-        glutReshapeWindow(rs.frame.width, rs.frame.height);
+    const WindowSize desired = desired_size();
+    // A resizable window takes the settings' size once (it may have opened
+    // at it); after that the size is the person's, also across mode changes.
+    const bool resizable = display_settings().resizable;
+    if (resizable && (rs.window_sized || rs.window == desired)) {
+        rs.window_sized = true;
+        return;
+    }
+    if (rs.size_policy.ask_now(rs.window, desired)) {
+        rs.window_sized = true;
+        glutReshapeWindow(desired.width, desired.height);
         glutPostRedisplay();
     }
+}
+
+// Full screen covers the monitor the window is on. A window manager is asked
+// for full screen and picks that monitor itself; without one, the window is
+// placed over the monitor (the window library would spread it over the whole
+// X screen, every monitor of it).
+void fullscreen_enter() {
+    if (!rs.window_manager_known) {
+        rs.window_manager = platform_window_manager_running();
+        rs.window_manager_known = true;
+    }
+    if (rs.window_manager) {
+        glutFullScreen();
+        return;
+    }
+    const PlatformMonitor m = platform_window_monitor(runtime_flags.window_handle.load());
+    rs.windowed_x = glutGet(GLUT_WINDOW_X);
+    rs.windowed_y = glutGet(GLUT_WINDOW_Y);
+    glutPositionWindow(m.x, m.y);
+    glutReshapeWindow(m.width, m.height);
 }
 
 // Served at once, whatever became of an earlier size request: a window
@@ -110,19 +221,41 @@ void fullscreen_switch() {
     const int32_t request = fullscreen_request.load();
     if (request == 0) {
         if (fullscreen_mode.load() != 0) {
-            rs.size_policy.asked(rs.frame, rs.window);
-            glutReshapeWindow(rs.frame.width, rs.frame.height);
+            // Back to the size the settings give (the frame's by default),
+            // auto measured on the monitor the window is on now.
+            rs.sized_for = {0, 0};
+            const WindowSize back = desired_size();
+            if (!rs.window_manager) glutPositionWindow(rs.windowed_x, rs.windowed_y);
+            rs.size_policy.asked(back, rs.window);
+            glutReshapeWindow(back.width, back.height);
             glutPostRedisplay();
         }
         fullscreen_mode.store(0);
     } else {
-        if (fullscreen_mode.load() == 0) glutFullScreen();
+        if (fullscreen_mode.load() == 0) fullscreen_enter();
         fullscreen_mode.store(request);
     }
     fullscreen_request.store(-1);
 }
 
 }  // namespace
+
+void renderer_initial_window_size(int32_t& width, int32_t& height) {
+    width = 640, height = 400;
+    if (!settings_scale_window()) return;
+    // Opening at the size the first frame will want spares the reshape and
+    // the redraw after it: the program has usually chosen its screen by now,
+    // else it soon will; without a frame, the start-up screen's size.
+    const uint64_t give_up = platform_clock_ms() + 100;
+    uint32_t size = produced_frame_size.load(std::memory_order_relaxed);
+    while (size == 0 && platform_clock_ms() < give_up) {
+        platform_sleep_ms(2);
+        size = produced_frame_size.load(std::memory_order_relaxed);
+    }
+    rs.frame = size ? WindowSize{int32_t(size >> 16), int32_t(size & 0xFFFF)} : WindowSize{640, 400};
+    const WindowSize first = desired_size();
+    width = first.width, height = first.height;
+}
 
 void renderer_reset() {
     rs = RendererState{};
@@ -196,11 +329,15 @@ void frame_render() {
     if (fullscreen_mode.load() == 0 && fullscreen_request.load() == -1) window_size_policy();
     if (fullscreen_request.load() != -1) fullscreen_switch();
     // A window held at another size by its manager shows the whole frame,
-    // scaled with its aspect kept, as full screen does.
+    // scaled with its aspect kept, as full screen does; a window the
+    // person's settings scale shows it so at any size.
     const int32_t mode = fullscreen_mode.load();
-    const bool held = mode == 0 && !(rs.window == rs.frame);
+    const bool scaled_window = settings_scale_window();
+    const bool held = mode == 0 && !(rs.window == rs.frame) && !scaled_window;
+    const PixelSize view = frame_view_size(rs.frame.width, rs.frame.height, display_settings().aspect_4_3);
     rs.viewport = viewport_compute(held ? 2 : mode, mode != 0 && fullscreen_smooth.load() != 0, rs.window.width,
-                                   rs.window.height, rs.frame.width, rs.frame.height);
+                                   rs.window.height, rs.frame.width, rs.frame.height, view.width, view.height,
+                                   scaled_window);
     render_set_window_size(rs.window.width, rs.window.height);
 
     const int32_t software_position = software_layer_position.load();

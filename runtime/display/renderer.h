@@ -16,6 +16,10 @@ extern std::atomic<uint32_t> window_exposed;
 // Window thread: asks the window library to run the display callback soon.
 void window_redisplay();
 
+// Window thread, before the window is made: the size it opens at. 640 x 400
+// unless the person's settings scale the window; then the size they give the
+// first frame (waiting a moment for one) on the monitor the window opens on.
+void renderer_initial_window_size(int32_t& width, int32_t& height);
 // The renderer's state from zero (window 640 x 400, nothing shown).
 void renderer_reset();
 // The mapping of the frame being drawn, as the last render computed it.

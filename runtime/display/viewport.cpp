@@ -8,14 +8,16 @@
 #include <cstdlib>
 
 ViewportMapping viewport_compute(int32_t fullscreen_mode, bool fullscreen_smooth, int32_t ww, int32_t wh, int32_t fw,
-                                 int32_t fh) {
+                                 int32_t fh, int32_t vw, int32_t vh, bool windowed_scaled) {
     ViewportMapping m;
-    bool scaled = false, keep_aspect = false;
+    bool scaled = windowed_scaled, keep_aspect = windowed_scaled;
     if (fullscreen_mode != 0) {
         scaled = true;
         keep_aspect = fullscreen_mode == 2;
         m.smooth = fullscreen_smooth;
     }
+    if (vw <= 0 || vh <= 0) vw = fw, vh = fh;
+    const bool exact = windowed_scaled || vw != fw || vh != fh;
     if (ww == fw && wh == fh) {
         m.x1 = fw - 1;
         m.y1 = fh - 1;
@@ -24,21 +26,24 @@ ViewportMapping viewport_compute(int32_t fullscreen_mode, bool fullscreen_smooth
     }
     if (fw <= 0 || fh <= 0 || ww <= 0 || wh <= 0) return m;
     const float window_aspect = float(ww) / float(wh);
-    const float frame_aspect = float(fw) / float(fh);
+    const float frame_aspect = float(vw) / float(vh);
     if (!scaled) {
         m.x1 = fw - 1;
         m.y1 = fh - 1;
-    } else if (!keep_aspect || window_aspect == frame_aspect) {
+    } else if (!keep_aspect || window_aspect == frame_aspect || int64_t(ww) * vh == int64_t(wh) * vw) {
         m.x1 = ww - 1;
         m.y1 = wh - 1;
     } else if (window_aspect > frame_aspect) {
-        const int32_t w = int32_t(double(wh) * double(frame_aspect));
+        // A view of the person's settings is sized in whole pixels, so that a
+        // window of twice the view shows each pixel as a whole block; the
+        // specification's own views keep its float arithmetic.
+        const int32_t w = exact ? int32_t(int64_t(wh) * vw / vh) : int32_t(double(wh) * double(frame_aspect));
         m.x0 = ww / 2 - w / 2;
         m.x1 = m.x0 + w - 1;
         m.y1 = wh - 1;
         m.bars = 1;
     } else {
-        const int32_t h = int32_t(double(ww) / double(frame_aspect));
+        const int32_t h = exact ? int32_t(int64_t(ww) * vh / vw) : int32_t(double(ww) / double(frame_aspect));
         m.y0 = wh / 2 - h / 2;
         m.y1 = m.y0 + h - 1;
         m.x1 = ww - 1;

@@ -16,9 +16,13 @@ struct ViewportRect {
 };
 
 // The mapping of a frame into a window for a full-screen mode (0 windowed,
-// 1 stretched, 2 aspect kept) and its smoothing wish.
+// 1 stretched, 2 aspect kept) and its smoothing wish. The aspect kept is
+// view_width : view_height (the frame's own when 0); with windowed_scaled a
+// window of another size than the frame shows it scaled with that aspect kept,
+// rather than one-to-one at the top left.
 ViewportMapping viewport_compute(int32_t fullscreen_mode, bool fullscreen_smooth, int32_t window_width,
-                                 int32_t window_height, int32_t frame_width, int32_t frame_height);
+                                 int32_t window_height, int32_t frame_width, int32_t frame_height,
+                                 int32_t view_width = 0, int32_t view_height = 0, bool windowed_scaled = false);
 // Frame pixels (inclusive corners) to window pixels through a mapping.
 ViewportRect viewport_map_rect(const ViewportMapping& m, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 

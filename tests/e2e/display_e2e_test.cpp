@@ -54,15 +54,6 @@ Screenshot text_expected(const ImageRecord& r, bool phase, int cursor_row, int c
     return s;
 }
 
-// The test card's screen, built here by the same statements.
-Screenshot test_card_expected() {
-    screen_set_mode(9, 0, 0, screen_mode_given);
-    text_print_bytes("TESTCARD", 8, true);
-    for (int c = 0; c < 16; ++c)
-        for (int y = 100; y <= 149; ++y)
-            for (int x = 40 * c; x <= 40 * c + 39; ++x) pixel_set(float(x), float(y), c, pixel_colour_given);
-    return indexed_expected(*image_display());
-}
 
 TEST_F(Display, TestCardFillsTheSnappedWindowPixelForPixel) {
     const Screenshot want = test_card_expected();

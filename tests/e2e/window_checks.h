@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include "tests/support/screen_from_zero.h"
 
+#include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/pixels.h"
 
 #include "x_session.h"
 
@@ -26,6 +28,16 @@ inline Screenshot indexed_expected(const ImageRecord& r) {
     s.height = r.height;
     for (int i = 0; i < r.width * r.height; ++i) s.pixels.push_back(r.palette[r.pixels[i]] & 0xFFFFFF);
     return s;
+}
+
+// The test card program's screen, built here by the same statements.
+inline Screenshot test_card_expected() {
+    screen_set_mode(9, 0, 0, screen_mode_given);
+    text_print_bytes("TESTCARD", 8, true);
+    for (int c = 0; c < 16; ++c)
+        for (int y = 100; y <= 149; ++y)
+            for (int x = 40 * c; x <= 40 * c + 39; ++x) pixel_set(float(x), float(y), c, pixel_colour_given);
+    return indexed_expected(*image_display());
 }
 
 // Where two pictures differ, for a failure message.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -38,6 +39,13 @@ std::string temp_file(const char* tag) {
     if (fd < 0) return {};
     close(fd);
     return path;
+}
+
+// A new empty folder there, named after tag; empty when none could be made.
+std::string temp_folder(const char* tag) {
+    const char* folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/e2e-" + tag + "-XXXXXX";
+    return mkdtemp(path.data()) ? path : std::string();
 }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
@@ -179,24 +187,55 @@ int XSession::run(const std::vector<std::string>& argv) const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
+std::string XSession::output(const std::vector<std::string>& argv, int timeout_ms) const {
+    const std::string path = temp_file("cmd");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", name_.c_str(), 1);
+        int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::vector<char*> args = c_argv(argv);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        pause_ms(5);
+    }
+    std::string text = read_file(path);
+    unlink(path.c_str());
+    return text;
+}
+
 std::string program_path(const std::string& name) {
     const char* folder = getenv("E2E_PROGRAMS_DIR");
     return std::string(folder && *folder ? folder : PROGRAMS_DIR) + "/" + name;
 }
 
 ProgramProcess::ProgramProcess(const XSession& session, const std::string& program,
-                               const std::vector<std::string>& args) {
-    start(&session.name(), program, args);
+                               const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    start(&session.name(), program, args, env);
 }
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& args) {
-    start(nullptr, program, args);
+    start(nullptr, program, args, {});
 }
 
 void ProgramProcess::start(const std::string* display, const std::string& program,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, const std::vector<std::string>& env) {
     out_path_ = temp_file("out");
     err_path_ = temp_file("err");
+    pictures_ = temp_folder("pictures");
+    config_ = temp_folder("config");
+    const std::string config = config_.empty() ? std::string("/nonexistent") : config_;
     std::vector<std::string> argv{program_path(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
@@ -206,6 +245,12 @@ void ProgramProcess::start(const std::string* display, const std::string& progra
             setenv("DISPLAY", display->c_str(), 1);
         else
             unsetenv("DISPLAY");
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_PICTURES_DIR", pictures_.c_str(), 1);
+        for (const char* name : {"PCSCREEN_SCALE", "PCSCREEN_RESIZABLE", "PCSCREEN_ASPECT", "PCSCREEN_SHARP",
+                                 "PCSCREEN_PAUSE_WHEN"})
+            unsetenv(name);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
@@ -227,6 +272,10 @@ ProgramProcess::~ProgramProcess() {
     }
     unlink(out_path_.c_str());
     unlink(err_path_.c_str());
+    for (const std::string& folder : {pictures_, config_}) {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 bool ProgramProcess::running() {
@@ -255,6 +304,16 @@ std::string ProgramProcess::stdout_once_it_holds(const std::string& text, int ti
         out = stdout_text();
     }
     return out;
+}
+
+std::string ProgramProcess::stderr_once_it_holds(const std::string& text, int timeout_ms) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string err = stderr_text();
+    while (err.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pause_ms(5);
+        err = stderr_text();
+    }
+    return err;
 }
 
 std::vector<std::pair<Window, std::string>> list_windows(const XSession& session) {

@@ -24,6 +24,9 @@ public:
 
     // Runs a command (argv form) with this DISPLAY and waits; returns its exit code.
     int run(const std::vector<std::string>& argv) const;
+    // Runs a command the same way and returns what it wrote on standard
+    // output (stopped after timeout_ms, which only a hang reaches).
+    std::string output(const std::vector<std::string>& argv, int timeout_ms = 10000) const;
     // Starts a window manager (openbox) on this display and waits until it
     // has announced itself; stopped before the server. False if it never did.
     bool start_window_manager();
@@ -36,10 +39,14 @@ private:
 };
 
 // A program of ours, in its own process group so that everything it starts
-// (its dialogs run in a child) ends with it.
+// (its dialogs run in a child) ends with it. It never sees the settings of the
+// person running the tests: its XDG_CONFIG_HOME is an empty folder, no
+// PCSCREEN_* variable reaches it, and its pictures go to a folder of its own.
+// env ("NAME=value" each) is set after that.
 class ProgramProcess {
 public:
-    ProgramProcess(const XSession& session, const std::string& program, const std::vector<std::string>& args = {});
+    ProgramProcess(const XSession& session, const std::string& program, const std::vector<std::string>& args = {},
+                   const std::vector<std::string>& env = {});
     // Without any display at all.
     explicit ProgramProcess(const std::string& program, const std::vector<std::string>& args = {});
     ~ProgramProcess();
@@ -56,13 +63,19 @@ public:
     // Standard output once it holds text, waiting up to timeout_ms; what it
     // holds then, either way.
     std::string stdout_once_it_holds(const std::string& text, int timeout_ms) const;
+    // Standard error once it holds text, waiting up to timeout_ms.
+    std::string stderr_once_it_holds(const std::string& text, int timeout_ms) const;
+    // Its XDG_PICTURES_DIR, removed with everything in it when this ends
+    // (as is its empty XDG_CONFIG_HOME).
+    const std::string& pictures_folder() const { return pictures_; }
 
 private:
-    void start(const std::string* display, const std::string& program, const std::vector<std::string>& args);
+    void start(const std::string* display, const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& env);
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
-    std::string out_path_, err_path_;
+    std::string out_path_, err_path_, pictures_, config_;
 };
 
 // The program's executable: in build/programs, or in the folder that
@@ -116,7 +129,7 @@ void press_key(const XSession& session, Window window, const std::string& key);
 namespace keycode {
 constexpr unsigned escape = 9, letter_a = 38, letter_x = 53, enter = 36, left_ctrl = 37, left_shift = 50, left_alt = 64;
 constexpr unsigned f1 = 67, f4 = 70, caps_lock = 66, num_lock = 77, keypad_8 = 80, up = 111, delete_key = 119;
-constexpr unsigned pause_key = 127;
+constexpr unsigned pause_key = 127, print = 107, right_shift = 62;
 }  // namespace keycode
 // Presses or releases the key with this exact key code through XTEST: no
 // modifier is added or taken away, unlike xdotool's key names.

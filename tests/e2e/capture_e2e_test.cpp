@@ -1,0 +1,249 @@
+// Print Screen and Shift+Print Screen in a real window: the saved PNG is the
+// frame pixel for pixel (read back with libpng), carries the 4:3 pixel
+// aspect only when asked, never replaces a file, and a folder that cannot be
+// written costs one line and nothing else; the clipboard holds the text
+// screen as UTF-8 and a graphics screen as a PNG, large ones in pieces.
+// Google Test goes first: the X headers define macros (None, Bool) that clash
+// with its declarations.
+#include <gtest/gtest.h>
+#include "tests/support/screen_from_zero.h"
+
+#include "runtime/screen/console.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/pixels.h"
+
+#include "window_checks.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Png {
+    Screenshot picture;
+    bool has_phys = false;
+    uint32_t phys_x = 0, phys_y = 0;
+};
+
+// Reads a PNG from memory with libpng, as any viewer would.
+bool png_read(const std::string& bytes, Png& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    out.picture.width = int(image.width);
+    out.picture.height = int(image.height);
+    out.picture.pixels.clear();
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        out.picture.pixels.push_back(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+    // The simplified reader hides pHYs: look for the chunk itself.
+    const size_t at = bytes.find("pHYs");
+    out.has_phys = at != std::string::npos && at + 12 <= bytes.size();
+    if (out.has_phys) {
+        auto word = [&](size_t p) {
+            return uint32_t(uint8_t(bytes[p])) << 24 | uint32_t(uint8_t(bytes[p + 1])) << 16 |
+                   uint32_t(uint8_t(bytes[p + 2])) << 8 | uint32_t(uint8_t(bytes[p + 3]));
+        };
+        out.phys_x = word(at + 4);
+        out.phys_y = word(at + 8);
+    }
+    return true;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> pngs_in(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (entry.path().extension() == ".png") found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Files in the folder, waiting up to timeout_ms for count of them.
+std::vector<std::string> pngs_once_there_are(const std::string& folder, size_t count, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::vector<std::string> found = pngs_in(folder);
+    while (found.size() < count && Clock::now() < deadline) {
+        pause_ms(20);
+        found = pngs_in(folder);
+    }
+    return found;
+}
+
+
+Screenshot noise_expected() {
+    screen_set_mode(12, 0, 0, screen_mode_given);
+    uint32_t state = 12345;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            state = state * 1103515245u + 12345u;
+            pixel_set(float(x), float(y), int32_t((state >> 16) & 15), pixel_colour_given);
+        }
+    return indexed_expected(*image_display());
+}
+
+struct Capture : WindowTest {
+    // The program's window once it has the size given (0: any) and shows the
+    // expected picture.
+    Window showing(const ProgramProcess& p, const Screenshot& want, int width, int height) {
+        const Window w = find_window(x, "Untitled", 10000);
+        EXPECT_NE(w, 0u) << p.stderr_text();
+        if (!w) return 0;
+        if (width) {
+            EXPECT_TRUE(window_size_is(x, w, width, height, 5000));
+        }
+        if (want.width == width && want.height == height) {
+            const Screenshot shot = shot_until(x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
+            EXPECT_TRUE(same(shot, want)) << difference(shot, want);
+        }
+        focus_window(x, w);
+        return w;
+    }
+    void print_screen(bool shift) {
+        if (shift) key_event(x, keycode::left_shift, true);
+        key_chord(x, {keycode::print});
+        if (shift) key_event(x, keycode::left_shift, false);
+    }
+    // The selection's content for a target, once the program owns it.
+    std::string selection(const std::string& which, const std::string& target, int timeout_ms) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        std::string got;
+        do {
+            got = x.output({"xclip", "-o", "-selection", which, "-t", target});
+            if (!got.empty()) break;
+            pause_ms(50);
+        } while (Clock::now() < deadline);
+        return got;
+    }
+};
+
+TEST_F(Capture, PrintScreenSavesTheFrameTwiceInASecondWithoutPixelAspect) {
+    const Screenshot card = test_card_expected();
+    ProgramProcess p(x, "testcard");
+    const Window w = showing(p, card, 640, 350);
+    ASSERT_NE(w, 0u);
+    print_screen(false);
+    print_screen(false);
+    const std::string folder = p.pictures_folder() + "/testcard";
+    const std::vector<std::string> files = pngs_once_there_are(folder, 2, 5000);
+    ASSERT_EQ(files.size(), 2u) << p.stderr_text();
+    for (const std::string& file : files) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        // testcard-YYYYMMDD-HHMMSS-NNN.png
+        EXPECT_EQ(name.size(), std::string("testcard-20260101-120000-000.png").size()) << name;
+        EXPECT_EQ(name.rfind("testcard-", 0), 0u) << name;
+        Png png;
+        ASSERT_TRUE(png_read(file_bytes(file), png)) << file;
+        EXPECT_TRUE(same(png.picture, card)) << difference(png.picture, card);
+        EXPECT_FALSE(png.has_phys);
+        // One line each, naming the file.
+        EXPECT_NE(p.stderr_once_it_holds(file, 3000).find("screenshot: saved " + file), std::string::npos);
+    }
+    // Alt+Print Screen is System Request, the keyboard's: no picture.
+    key_chord(x, {keycode::left_alt, keycode::print});
+    pause_ms(500);
+    EXPECT_EQ(pngs_in(folder).size(), 2u);
+    // The program goes on drawing and answering.
+    closes_cleanly(p, w);
+}
+
+TEST_F(Capture, WithAspect43TheFileCarriesThePixelAspect) {
+    const Screenshot card = test_card_expected();
+    ProgramProcess p(x, "testcard", {}, {"PCSCREEN_ASPECT=4:3"});
+    const Window w = showing(p, card, 0, 0);
+    pause_ms(200);  // a first frame shown
+    ASSERT_NE(w, 0u);
+    print_screen(false);
+    const std::vector<std::string> files = pngs_once_there_are(p.pictures_folder() + "/testcard", 1, 5000);
+    ASSERT_EQ(files.size(), 1u) << p.stderr_text();
+    Png png;
+    ASSERT_TRUE(png_read(file_bytes(files[0]), png));
+    // Still the frame's own pixels; 640 x 350 shown as 640 x 480: each pixel
+    // 48:35 as high as wide.
+    EXPECT_TRUE(same(png.picture, card)) << difference(png.picture, card);
+    ASSERT_TRUE(png.has_phys);
+    EXPECT_EQ(png.phys_x * 35, png.phys_y * 48) << png.phys_x << ":" << png.phys_y;
+    closes_cleanly(p, w);
+}
+
+// No pictures folder can be made (its parent is a file) and the folder the
+// program was started in is gone: one line, and the program runs on.
+TEST_F(Capture, AFolderThatCannotBeWrittenGivesOneLine) {
+    const Screenshot card = test_card_expected();
+    char start[] = "/tmp/e2e-start-XXXXXX";
+    ASSERT_NE(mkdtemp(start), nullptr);
+    const std::string blocker = std::string(start) + ".file";
+    std::ofstream(blocker) << "not a folder";
+    const std::string here = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(start), 0);
+    ProgramProcess p(x, "testcard", {}, {"XDG_PICTURES_DIR=" + blocker + "/Pictures"});
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    const Window w = showing(p, card, 640, 350);
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(rmdir(start), 0);
+    print_screen(false);
+    const std::string err = p.stderr_once_it_holds("screenshot: could not save", 5000);
+    unlink(blocker.c_str());
+    EXPECT_NE(err.find("screenshot: could not save testcard-"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(p.running());
+    closes_cleanly(p, w);
+}
+
+TEST_F(Capture, ShiftPrintScreenCopiesTheTextScreenAsUtf8) {
+    ProgramProcess p(x, "text_page");
+    const Window w = showing(p, Screenshot{}, 640, 400);
+    ASSERT_NE(w, 0u);
+    print_screen(true);
+    std::string want = "╔══╗\n║Café Grün £\n╚══╝\n";
+    want += std::string(22, '\n');
+    EXPECT_EQ(selection("clipboard", "UTF8_STRING", 5000), want);
+    EXPECT_EQ(selection("primary", "UTF8_STRING", 5000), want);
+    // No file is written for the clipboard.
+    EXPECT_TRUE(pngs_in(p.pictures_folder() + "/text_page").empty());
+    closes_cleanly(p, w);
+}
+
+TEST_F(Capture, ShiftPrintScreenCopiesAGraphicsScreenAsPng) {
+    const Screenshot card = test_card_expected();
+    ProgramProcess p(x, "testcard");
+    const Window w = showing(p, card, 640, 350);
+    ASSERT_NE(w, 0u);
+    print_screen(true);
+    Png png;
+    ASSERT_TRUE(png_read(selection("clipboard", "image/png", 5000), png)) << p.stderr_text();
+    EXPECT_TRUE(same(png.picture, card)) << difference(png.picture, card);
+    // A text target is not offered for a picture.
+    EXPECT_EQ(x.output({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}), "");
+    closes_cleanly(p, w);
+}
+
+// Noise does not compress: its PNG is larger than one piece and goes by INCR.
+TEST_F(Capture, ALargePictureGoesInPieces) {
+    const Screenshot noise = noise_expected();
+    ProgramProcess p(x, "noise_card");
+    const Window w = showing(p, noise, 640, 480);
+    ASSERT_NE(w, 0u);
+    print_screen(true);
+    const std::string bytes = selection("clipboard", "image/png", 10000);
+    EXPECT_GT(bytes.size(), 100000u);
+    Png png;
+    ASSERT_TRUE(png_read(bytes, png)) << p.stderr_text();
+    EXPECT_TRUE(same(png.picture, noise)) << difference(png.picture, noise);
+    closes_cleanly(p, w);
+}
+
+}  // namespace
