@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,9 +95,18 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_TestCardFirstFrame(benchmark::State& state) {
+// Milliseconds from the start of a program to its picture, on the server
+// display whose connection x is.
+using Timing = std::function<double(Display* x, const std::string& display)>;
+
+// Two programs timed in turns on a private Xvfb with a screen of the given
+// size, each going first in every other pair so that neither gains from the
+// page cache or the server's state the other left. The counters hold both
+// medians and the ratio of the first to the second.
+void first_pictures_paired(benchmark::State& state, const char* screen, int pairs, const char* first_name,
+                           const Timing& first, const char* second_name, const Timing& second) {
     std::string display;
-    const pid_t server = start_xvfb(display);
+    const pid_t server = start_xvfb(display, screen);
     // One connection stays open throughout: a server whose clients come and
     // go within milliseconds now and then refuses a new one.
     Display* x = server < 0 ? nullptr : XOpenDisplay(display.c_str());
@@ -106,102 +116,69 @@ void BM_TestCardFirstFrame(benchmark::State& state) {
         return;
     }
     XSetErrorHandler(ignore_x_error);
-    const std::string card = programs_dir() + "/testcard";
-    const std::string bare = programs_dir() + "/../bench/bare_window";
-    constexpr uint32_t bar_eight = 0x555555;  // the bar under the window's middle column
-    constexpr uint32_t bare_colour = 0x336699;
-    std::vector<double> card_ms, bare_ms;
+    std::vector<double> first_ms, second_ms;
     for (auto _ : state) {
-        for (int run = 0; run < 7; ++run) {
-            bare_ms.push_back(time_to_picture(x, display, bare, bare_colour));
-            card_ms.push_back(time_to_picture(x, display, card, bar_eight));
+        for (int run = 0; run < pairs; ++run) {
+            if (run % 2) first_ms.push_back(first(x, display));
+            second_ms.push_back(second(x, display));
+            if (run % 2 == 0) first_ms.push_back(first(x, display));
         }
     }
     XCloseDisplay(x);
     stop(server);
-    if (*std::min_element(card_ms.begin(), card_ms.end()) < 0 ||
-        *std::min_element(bare_ms.begin(), bare_ms.end()) < 0) {
+    if (*std::min_element(first_ms.begin(), first_ms.end()) < 0 ||
+        *std::min_element(second_ms.begin(), second_ms.end()) < 0) {
         state.SkipWithError("a program showed no picture within 20 s");
         return;
     }
-    state.counters["testcard_ms"] = median(card_ms);
-    state.counters["bare_window_ms"] = median(bare_ms);
-    state.counters["ratio"] = median(card_ms) / median(bare_ms);
+    state.counters[first_name] = median(first_ms);
+    state.counters[second_name] = median(second_ms);
+    state.counters["ratio"] = median(first_ms) / median(second_ms);
+}
+
+const std::string card = programs_dir() + "/testcard";
+const std::string bare = programs_dir() + "/../bench/bare_window";
+constexpr uint32_t bar_eight = 0x555555;  // the bar under the window's middle column
+constexpr uint32_t bare_colour = 0x336699;
+
+void BM_TestCardFirstFrame(benchmark::State& state) {
+    first_pictures_paired(
+        state, "1280x1024x24", 7, "testcard_ms",
+        [](Display* x, const std::string& display) { return time_to_picture(x, display, card, bar_eight); },
+        "bare_window_ms",
+        [](Display* x, const std::string& display) { return time_to_picture(x, display, bare, bare_colour); });
 }
 BENCHMARK(BM_TestCardFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The test card with scale auto on a 3840 x 2160 screen (a 2560 x 1400
 // window, each pixel a 4 x 4 block) against a bare window of that size.
 void BM_AutoScaleFirstFrame(benchmark::State& state) {
-    std::string display;
-    const pid_t server = start_xvfb(display, "3840x2160x24");
-    Display* x = server < 0 ? nullptr : XOpenDisplay(display.c_str());
-    if (!x) {
-        state.SkipWithError("Xvfb did not start");
-        stop(server);
-        return;
-    }
-    XSetErrorHandler(ignore_x_error);
-    const std::string card = programs_dir() + "/testcard";
-    const std::string bare = programs_dir() + "/../bench/bare_window";
-    constexpr uint32_t bar_eight = 0x555555;
-    constexpr uint32_t bare_colour = 0x336699;
     const Probe wide{0.5, 0, 2560};
-    std::vector<double> card_ms, bare_ms;
-    for (auto _ : state) {
-        for (int run = 0; run < 7; ++run) {
-            bare_ms.push_back(time_to_picture(x, display, bare, bare_colour, wide, "2560x1400"));
-            card_ms.push_back(time_to_picture(x, display, card, bar_eight, wide, nullptr, "PCSCREEN_SCALE=auto"));
-        }
-    }
-    XCloseDisplay(x);
-    stop(server);
-    if (*std::min_element(card_ms.begin(), card_ms.end()) < 0 ||
-        *std::min_element(bare_ms.begin(), bare_ms.end()) < 0) {
-        state.SkipWithError("a program showed no picture within 20 s");
-        return;
-    }
-    state.counters["testcard_auto_ms"] = median(card_ms);
-    state.counters["bare_window_ms"] = median(bare_ms);
-    state.counters["ratio"] = median(card_ms) / median(bare_ms);
+    first_pictures_paired(
+        state, "3840x2160x24", 7, "testcard_auto_ms",
+        [&](Display* x, const std::string& display) {
+            return time_to_picture(x, display, card, bar_eight, wide, nullptr, "PCSCREEN_SCALE=auto");
+        },
+        "bare_window_ms",
+        [&](Display* x, const std::string& display) {
+            return time_to_picture(x, display, bare, bare_colour, wide, "2560x1400");
+        });
 }
 BENCHMARK(BM_AutoScaleFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game's first picture is its title: white text in the screen's first
 // text row (pixel rows 0 to 13).
 void BM_InstalledGameTitle(benchmark::State& state, const std::string& installed) {
-    std::string display;
-    const pid_t server = start_xvfb(display);
-    Display* x = server < 0 ? nullptr : XOpenDisplay(display.c_str());
-    if (!x) {
-        state.SkipWithError("Xvfb did not start");
-        stop(server);
-        return;
-    }
-    XSetErrorHandler(ignore_x_error);
     const std::string built = programs_dir() + "/v3900";
     constexpr uint32_t white = 0xFFFFFF;
     const Probe title_row{0.5, 14};
-    std::vector<double> built_ms, installed_ms;
-    for (auto _ : state) {
-        // Each goes first in every other pair, so neither gains from the
-        // page cache or the server's state the other left.
-        for (int run = 0; run < 21; ++run) {
-            if (run % 2) installed_ms.push_back(time_to_picture(x, display, installed, white, title_row));
-            built_ms.push_back(time_to_picture(x, display, built, white, title_row));
-            if (run % 2 == 0) installed_ms.push_back(time_to_picture(x, display, installed, white, title_row));
-        }
-    }
-    XCloseDisplay(x);
-    stop(server);
-    if (*std::min_element(built_ms.begin(), built_ms.end()) < 0 ||
-        *std::min_element(installed_ms.begin(), installed_ms.end()) < 0) {
-        state.SkipWithError("a game showed no title within 20 s");
-        return;
-    }
-    state.counters["build_folder_ms"] = median(built_ms);
-    state.counters["installed_ms"] = median(installed_ms);
-    state.counters["ratio"] = median(installed_ms) / median(built_ms);
+    first_pictures_paired(
+        state, "1280x1024x24", 21, "installed_ms",
+        [&](Display* x, const std::string& display) {
+            return time_to_picture(x, display, installed, white, title_row);
+        },
+        "build_folder_ms",
+        [&](Display* x, const std::string& display) { return time_to_picture(x, display, built, white, title_row); });
 }
 
 const bool installed_registered = [] {
