@@ -185,18 +185,10 @@ bool window_ready() {
     return true;
 }
 
-// Hands the renderer a new ready frame each time, as the producer would,
-// without the producer's own cost.
-void shown_frame(benchmark::State& state, bool in_place) {
-    if (!window_ready()) {
-        state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
-        return;
-    }
-    fresh_screen(9);
-    renderer_reset();
-    render_cache_reset();
-    window_reshaped(640, 350);
-    renderer_set_update_in_place(in_place);
+// Fills every frame slot with a 640 x 350 pattern, then hands the renderer a
+// new ready frame each iteration (a pixel of a free slot flipped), as the
+// producer would, without the producer's own cost, and waits for the drawing.
+void render_changed_frames(benchmark::State& state) {
     for (SoftwareFrame& slot : frame_slots) {
         frame_make_room(slot, 640, 350);
         for (size_t i = 0; i < frame_pixels; ++i) slot.pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
@@ -213,6 +205,20 @@ void shown_frame(benchmark::State& state, bool in_place) {
         frame_render();
         glFinish();
     }
+}
+
+// A changed frame drawn into the frame's own window size.
+void shown_frame(benchmark::State& state, bool in_place) {
+    if (!window_ready()) {
+        state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
+        return;
+    }
+    fresh_screen(9);
+    renderer_reset();
+    render_cache_reset();
+    window_reshaped(640, 350);
+    renderer_set_update_in_place(in_place);
+    render_changed_frames(state);
     state.counters["swaps"] = double(renderer_swap_count());
 }
 
@@ -241,22 +247,7 @@ void scaled_frame(benchmark::State& state, bool sharp) {
     window_reshaped(2560, 1400);
     // The view that keeps the aspect, sharp: no window-size policy runs.
     fullscreen_mode.store(2);
-    for (SoftwareFrame& slot : frame_slots) {
-        frame_make_room(slot, 640, 350);
-        for (size_t i = 0; i < frame_pixels; ++i) slot.pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    }
-    uint64_t number = 1;
-    for (auto _ : state) {
-        SoftwareFrame* free_slot = nullptr;
-        for (SoftwareFrame& slot : frame_slots)
-            if (slot.state.load() == frame_free) free_slot = &slot;
-        free_slot->pixels[number % frame_pixels] ^= 0xFF;
-        free_slot->number.store(++number);
-        free_slot->state.store(frame_ready);
-        last_completed_number.store(number);
-        frame_render();
-        glFinish();
-    }
+    render_changed_frames(state);
     display_settings_set(DisplaySettings{});
     renderer_reset();
     glutReshapeWindow(640, 350);
