@@ -42,7 +42,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 # The -dev packages of every library the imported target links, and SDL,
 # which the dialogs of every program built on the runtime load.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-  "g++, freeglut3-dev, libglew-dev, libgl-dev, libglu1-mesa-dev, libx11-dev, libxi-dev, libxtst-dev, libsdl2-2.0-0")
+  "g++, pkg-config, freeglut3-dev, libglew-dev, libgl-dev, libglu1-mesa-dev, libx11-dev, libxi-dev, libxtst-dev, libxrandr-dev, libinih-dev, libpng-dev, libsdl2-2.0-0")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "cmake")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
   "runtime emulating an old PC's display and keyboard - development files
