@@ -47,6 +47,7 @@ struct RendererState {
     // window has been given a size of the settings' own yet.
     WindowSize sized_for{0, 0}, sized{0, 0};
     bool window_sized = false;
+    bool window_reshaped_once = false;  // the window library has told its first size
     // Where the window stood before full screen, to go back there when no
     // window manager does it.
     int32_t windowed_x = 0, windowed_y = 0;
@@ -364,6 +365,12 @@ void frame_render() {
 }
 
 void window_reshaped(int width, int height) {
+    // The runtime asks for a size only once it has sized the window, so a
+    // resizable window's change of size before that is the person's (or the
+    // window manager's), made while the program was still choosing its
+    // screen: that size is kept, not replaced by the settings' size.
+    if (rs.window_reshaped_once && display_settings().resizable) rs.window_sized = true;
+    rs.window_reshaped_once = true;
     rs.previous_window = rs.window;
     rs.window = {width, height};
     rs.redraw_on_reshape = true;
