@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -207,6 +208,12 @@ TEST_F(Capture, ShiftPrintScreenCopiesTheTextScreenAsUtf8) {
     ProgramProcess p(x, "text_page");
     const Window w = showing(p, Screenshot{}, 640, 400);
     ASSERT_NE(w, 0u);
+    // A person copies the text once it is there to see.
+    auto drawn = [](const Screenshot& s) {
+        return std::any_of(s.pixels.begin(), s.pixels.end(), [](uint32_t c) { return c != 0; });
+    };
+    ASSERT_TRUE(drawn(shot_until(x, w, drawn, hang_limit_ms))) << "the text never showed";
+    focus_window(x, w);
     print_screen(true);
     std::string want = "╔══╗\n║Café Grün £\n╚══╝\n";
     want += std::string(22, '\n');
