@@ -207,15 +207,22 @@ void render_changed_frames(benchmark::State& state) {
     }
 }
 
-// A changed frame drawn into the frame's own window size.
-void shown_frame(benchmark::State& state, bool in_place) {
+// The window, a fresh mode-9 screen and a renderer with nothing drawn yet;
+// false (the benchmark skipped) without an X display.
+bool renderer_ready(benchmark::State& state) {
     if (!window_ready()) {
         state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
-        return;
+        return false;
     }
     fresh_screen(9);
     renderer_reset();
     render_cache_reset();
+    return true;
+}
+
+// A changed frame drawn into the frame's own window size.
+void shown_frame(benchmark::State& state, bool in_place) {
+    if (!renderer_ready(state)) return;
     window_reshaped(640, 350);
     renderer_set_update_in_place(in_place);
     render_changed_frames(state);
@@ -231,13 +238,7 @@ BENCHMARK(BM_ShownFrameTextureInPlace)->Unit(benchmark::kMicrosecond);
 // (1866 x 1400, each pixel 2.9 x 4): nearest against sharp-bilinear, which
 // adds one pass into a whole-scaled texture. The figure is their ratio.
 void scaled_frame(benchmark::State& state, bool sharp) {
-    if (!window_ready()) {
-        state.SkipWithError("no X display (set DISPLAY, e.g. to an Xvfb)");
-        return;
-    }
-    fresh_screen(9);
-    renderer_reset();
-    render_cache_reset();
+    if (!renderer_ready(state)) return;
     DisplaySettings settings;
     settings.aspect_4_3 = true;
     settings.sharp_bilinear = sharp;

@@ -36,7 +36,8 @@ ViewportMapping viewport_compute(int32_t fullscreen_mode, bool fullscreen_smooth
     } else if (window_aspect > frame_aspect) {
         // A view of the person's settings is sized in whole pixels, so that a
         // window of twice the view shows each pixel as a whole block; the
-        // specification's own views keep its float arithmetic.
+        // default views keep their float arithmetic, which the full-screen
+        // steps have always drawn with.
         const int32_t w = exact ? int32_t(int64_t(wh) * vw / vh) : int32_t(double(wh) * double(frame_aspect));
         m.x0 = ww / 2 - w / 2;
         m.x1 = m.x0 + w - 1;
