@@ -23,20 +23,20 @@ bool keyboard_ring_empty() {
            keyboard_offset_byte(memory, keyboard_tail_address).load(std::memory_order_acquire);
 }
 
+// A read with nothing to give is the common case (a game polls thousands of
+// times a frame), so it answers with the shared empty string: no descriptor
+// taken, no temporary listed, nothing to free or compact afterwards.
 RtString* key_read() {
-    if (error_pending()) return string_new(0, true);
+    if (error_pending()) return string_empty_constant();
     platform_sleep_ms(0);
-    RtString* s = string_new(2, true);
     uint8_t* memory = emulated_memory();
     uint8_t head = keyboard_offset_byte(memory, keyboard_head_address).load(std::memory_order_relaxed);
     uint8_t tail = keyboard_offset_byte(memory, keyboard_tail_address).load(std::memory_order_acquire);
-    if (head == tail) {
-        s->length = 0;
-        return s;
-    }
+    if (head == tail) return string_empty_constant();
     if (head < keyboard_ring_first || head >= keyboard_ring_end || (head & 1) != 0) head = keyboard_ring_first;
     uint8_t character = memory[0x400 + head];
     uint8_t code = memory[0x401 + head];
+    RtString* s = string_new(2, true);
     s->data[0] = static_cast<char>(character);
     s->data[1] = static_cast<char>(code);
     if (character != 0 || code == 0) s->length = 1;

@@ -49,7 +49,8 @@ inline void keyboard_ring_append(uint8_t character, uint8_t code) {
 }
 // True when no entry waits.
 bool keyboard_ring_empty();
-// The next pending key as a temporary string of 0, 1 or 2 characters: the
-// character, or character 0 followed by the code for an extended key. Yields
-// the processor first; returns "" at once while an error is pending.
+// The next pending key as a temporary string of 1 or 2 characters: the
+// character, or character 0 followed by the code for an extended key; with no
+// key, the shared empty string (string_empty_constant). Yields the processor
+// first; returns "" at once while an error is pending.
 RtString* key_read();

@@ -27,6 +27,14 @@ namespace {
 StringStorage st;
 FieldBindingDetach detach_hook = nullptr;
 
+// Listed nowhere and owned by no one, so no operation ever frees or moves it.
+RtString empty_constant = [] {
+    RtString s{};
+    s.data = const_cast<char*>("");
+    s.read_only = 1;
+    return s;
+}();
+
 [[noreturn]] void critical(int n) {
     error_raise(n);
     abort();  // error_raise does not return for these numbers
@@ -399,7 +407,7 @@ RtString* string_assign(RtString* dest, RtString* src) {
 }
 
 void string_free(RtString* s) {
-    if (!s) return;
+    if (!s || s == &empty_constant) return;
     if (s->field_binding) {
         if (detach_hook) detach_hook(s, s->field_binding);
         s->field_binding = nullptr;
@@ -477,6 +485,8 @@ RtString* string_temporary_copy(const char* bytes, int32_t length) {
 }
 
 RtString* string_empty_permanent() { return string_new(0, false); }
+
+RtString* string_empty_constant() { return &empty_constant; }
 
 uint32_t string_low_area_top() { return st.low_top; }
 void string_low_area_set_top(uint32_t top) { st.low_top = top; }

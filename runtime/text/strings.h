@@ -46,6 +46,11 @@ RtString* string_permanent_copy(const char* bytes, int32_t length);
 RtString* string_temporary_copy(const char* bytes, int32_t length);
 // A new permanent empty string.
 RtString* string_empty_permanent();
+// The one shared empty string: permanent and read-only, so operations that
+// free temporaries leave it alone and string_free ignores it. For reads that
+// often have nothing to give and must cost no storage then; never a
+// destination.
+RtString* string_empty_constant();
 
 // ---- values ------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The keyboard ring in the emulated memory and key_read.
 #include "input_fixture.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -62,6 +63,38 @@ TEST_F(KeyboardRing, NothingIsReadWhileAnErrorIsPending) {
     EXPECT_EQ(read_key(), "");
     PendingError.store(0);
     EXPECT_EQ(read_key(), "a");
+}
+
+std::string text(const RtString* s) { return std::string(s->data, size_t(s->length)); }
+
+// Empty reads share one constant string; what a program does with a read,
+// freeing it included, must neither list it nor hand it out again.
+TEST_F(KeyboardRing, AnEmptyReadIsListedNowhereAndSurvivesWhatAProgramDoesWithIt) {
+    const uint32_t mark = string_temporary_count();
+    RtString* key = string_empty_permanent();
+    tap('a');
+    string_assign(key, key_read());
+    EXPECT_EQ(text(key), "a");
+    string_assign(key, key_read());
+    EXPECT_EQ(text(key), "");
+    EXPECT_EQ(string_temporary_count(), mark);
+
+    string_free(key_read());
+    string_free(key_read());
+    RtString* made[2] = {string_new(3, true), string_new(3, true)};
+    for (RtString* m : made) {
+        ASSERT_NE(m, key_read());
+        memcpy(m->data, "xyz", 3);
+    }
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_EQ(text(string_concat(key_read(), string_literal("b", 1))), "b");
+    EXPECT_EQ(text(string_upper(key_read())), "");
+    string_cleanup_temporaries(mark, 0);
+    EXPECT_EQ(text(key_read()), "");
+    tap('c');
+    string_assign(key, key_read());
+    EXPECT_EQ(text(key), "c");
+    string_free(key);
 }
 
 TEST_F(KeyboardRing, OffsetsOutsideTheRingAreTakenBackToItsStart) {
