@@ -92,7 +92,8 @@ bool sharp_bilinear_draw(int32_t image, const HardwareImage& made, const Softwar
         }
         source = rs.sharp_image;
     }
-    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true);
+    // Sampled where the one pass samples the frame: the same picture.
+    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true, kx, ky);
     render_flush();
     return true;
 }

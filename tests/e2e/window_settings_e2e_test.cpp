@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -141,25 +142,38 @@ TEST_F(WindowSettings, FourThreeViewWithNearest) {
 // 640 x 350 shown 4:3 at scale 2 with sharp-bilinear: as the frame doubled
 // with nearest (1280 x 700) and then filtered bilinear to 1280 x 960. The
 // driver's filtering rounds each channel a little differently from this
-// arithmetic: a level or two.
+// arithmetic: a level or two. Drawn in one pass through the fragment program,
+// and the way drivers without one draw it: the doubled frame made first.
 TEST_F(WindowSettings, FourThreeViewWithSharpBilinear) {
     const Screenshot card = test_card_expected();
-    ProgramProcess p(x, "testcard", {}, {"PCSCREEN_ASPECT=4:3", "PCSCREEN_SCALE=2", "PCSCREEN_SHARP=sharp-bilinear"});
-    const Window w = find_window(x, "Untitled", 10000);
-    ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
     const Screenshot want = sharp_bilinear_expected(card, 1280, 960, 2, 2);
-    const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
-    EXPECT_LE(channel_gap(got, want), 3) << difference(got, want);
-    // Not plain nearest: where two frame rows meet, rows are blended.
     Screenshot nearest;
     nearest.width = 1280;
     nearest.height = 960;
     for (int y = 0; y < 960; ++y)
         for (int xx = 0; xx < 1280; ++xx)
             nearest.pixels.push_back(card.at(nearest_texel(xx, 1280, 640), nearest_texel(y, 960, 350)));
-    EXPECT_GT(channel_gap(got, nearest), 3) << "drawn with nearest";
-    closes_cleanly(p, w);
+    const struct {
+        const char* what;
+        bool two_pass;
+    } cases[] = {{"one pass", false}, {"two passes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env{"PCSCREEN_ASPECT=4:3", "PCSCREEN_SCALE=2", "PCSCREEN_SHARP=sharp-bilinear"};
+        if (c.two_pass) env.push_back("RUNTIME_SHARP_BILINEAR_TWO_PASS=1");
+        ProgramProcess p(x, "testcard", {}, env);
+        const Window w = find_window(x, "Untitled", 10000);
+        ASSERT_NE(w, 0u) << p.stderr_text();
+        ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
+        const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
+        EXPECT_LE(channel_gap(got, want), 3) << difference(got, want);
+        // Not plain nearest: where two frame rows meet, rows are blended.
+        EXPECT_GT(channel_gap(got, nearest), 3) << "drawn with nearest";
+        // The way asked for is the way it was drawn.
+        EXPECT_EQ(p.stderr_text().find("sharp-bilinear in two passes") != std::string::npos, c.two_pass)
+            << p.stderr_text();
+        closes_cleanly(p, w);
+    }
 }
 
 // One X screen of 3200 x 1080 split into a 1280 x 1024 monitor on the left
