@@ -197,16 +197,17 @@ void window_size_policy() {
     }
 }
 
-// Full screen covers the monitor the window is on. A window manager is asked
-// for full screen and picks that monitor itself; without one, the window is
-// placed over the monitor (the window library would spread it over the whole
-// X screen, every monitor of it).
+// Full screen covers the monitor the window is on. A window manager is told
+// that monitor and asked for full screen; without one, the window is placed
+// over the monitor (the window library would spread it over the whole X
+// screen, every monitor of it).
 void fullscreen_enter() {
     if (!rs.window_manager_known) {
         rs.window_manager = platform_window_manager_running();
         rs.window_manager_known = true;
     }
     if (rs.window_manager) {
+        platform_window_fullscreen_monitor(runtime_flags.window_handle.load());
         glutFullScreen();
         return;
     }
