@@ -167,7 +167,8 @@ TEST_F(WindowSettings, FourThreeViewWithSharpBilinear) {
         const Window w = find_window(x, "Untitled", 10000);
         ASSERT_NE(w, 0u) << p.stderr_text();
         ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
-        const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
+        const Screenshot got = shot_until(
+            x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
         EXPECT_LE(channel_gap(got, want), 3) << difference(got, want);
         // Not plain nearest: where two frame rows meet, rows are blended.
         EXPECT_GT(channel_gap(got, nearest), 3) << "drawn with nearest";
@@ -292,18 +293,18 @@ TEST(WorkArea, AutoMeasuresTheCurrentDesktop) {
     const Screenshot card = test_card_expected();
     // Desktop 0 has a panel that leaves 1000 pixels across: 80 % holds
     // 640 x 350 once. Desktop 1 has none: twice.
-    ASSERT_EQ(x.run({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
-                     "0,0,1000,1080,0,0,1920,1080"}),
-              0);
+    ASSERT_EQ(
+        x.run({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,0,1000,1080,0,0,1920,1080"}),
+        0);
     const struct {
         const char* current;
         int scale;
     } cases[] = {{"1", 2}, {"0", 1}, {"5", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("current desktop ") + c.current);
-        ASSERT_EQ(x.run({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP",
-                         c.current}),
-                  0);
+        ASSERT_EQ(
+            x.run({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", c.current}),
+            0);
         ProgramProcess p(x, "testcard", {}, {"PCSCREEN_SCALE=auto"});
         const Window w = find_window(x, "Untitled", 10000);
         ASSERT_NE(w, 0u) << p.stderr_text();
@@ -311,7 +312,8 @@ TEST(WorkArea, AutoMeasuresTheCurrentDesktop) {
         EXPECT_TRUE(window_size_is(x, w, width, height, 5000)) << window_geometry(x, w).width;
         // The frame drawn at that scale.
         const Screenshot want = boxed(card, c.scale, width, height, 0, 0);
-        const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
+        const Screenshot got = shot_until(
+            x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
         EXPECT_TRUE(same(got, want)) << difference(got, want);
         send_wm_delete(x, w);
         EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();

@@ -405,8 +405,8 @@ bool RootWatcher::next_event(bool (*wanted)(const XEvent&, const void*), const v
 Window RootWatcher::next(Moment moment, int timeout_ms) {
     const int wanted = moment == Moment::made ? CreateNotify : MapNotify;
     XEvent e;
-    if (!next_event([](const XEvent& e, const void* type) { return e.type == *static_cast<const int*>(type); },
-                    &wanted, e, timeout_ms))
+    if (!next_event([](const XEvent& e, const void* type) { return e.type == *static_cast<const int*>(type); }, &wanted,
+                    e, timeout_ms))
         return 0;
     return wanted == CreateNotify ? e.xcreatewindow.window : e.xmap.window;
 }
