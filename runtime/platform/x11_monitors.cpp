@@ -18,9 +18,9 @@ int64_t overlap(const PlatformMonitor& m, int32_t x, int32_t y, int32_t w, int32
     return across > 0 && down > 0 ? across * down : 0;
 }
 
-// Numbers (CARDINAL) of a root window property from the offset-th on; empty
-// when the property is missing or shorter.
-std::vector<long> root_cardinals(Display* d, const char* name, long offset, long count) {
+// The numbers (CARDINAL) of a root window property, at most count of them;
+// none when the property is missing.
+std::vector<long> root_cardinals(Display* d, const char* name, long count) {
     std::vector<long> values;
     const Atom property = XInternAtom(d, name, True);
     if (property == None) return values;
@@ -28,11 +28,11 @@ std::vector<long> root_cardinals(Display* d, const char* name, long offset, long
     int format;
     unsigned long got, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), property, offset, count, False, XA_CARDINAL, &type, &format,
-                           &got, &after, &data) == Success &&
-        data && format == 32 && long(got) == count) {
+    if (XGetWindowProperty(d, DefaultRootWindow(d), property, 0, count, False, XA_CARDINAL, &type, &format, &got,
+                           &after, &data) == Success &&
+        data && format == 32) {
         const long* v = reinterpret_cast<const long*>(data);
-        values.assign(v, v + count);
+        values.assign(v, v + got);
     }
     if (data) XFree(data);
     return values;
@@ -40,16 +40,17 @@ std::vector<long> root_cardinals(Display* d, const char* name, long offset, long
 
 // The work area of the desktop shown now, cut to the monitor. Each desktop
 // has its own (its panels may differ); the first one's when the desktop
-// named has none.
+// shown has none.
 void work_area(Display* d, PlatformMonitor& m) {
     m.work_width = m.width;
     m.work_height = m.height;
-    const std::vector<long> current = root_cardinals(d, "_NET_CURRENT_DESKTOP", 0, 1);
-    std::vector<long> v;
-    if (!current.empty() && current[0] >= 0 && current[0] < 1024)
-        v = root_cardinals(d, "_NET_WORKAREA", 4 * current[0], 4);
-    if (v.empty()) v = root_cardinals(d, "_NET_WORKAREA", 0, 4);
-    if (v.empty()) return;
+    // Four numbers a desktop (x, y, width, height), of the first thousand.
+    const std::vector<long> areas = root_cardinals(d, "_NET_WORKAREA", 4 * 1024);
+    if (areas.size() < 4) return;
+    const std::vector<long> current = root_cardinals(d, "_NET_CURRENT_DESKTOP", 1);
+    size_t at = 0;
+    if (!current.empty() && current[0] >= 0 && size_t(current[0]) < areas.size() / 4) at = 4 * size_t(current[0]);
+    const long* v = areas.data() + at;
     const int32_t x0 = std::max<int32_t>(m.x, int32_t(v[0])), y0 = std::max<int32_t>(m.y, int32_t(v[1]));
     const int32_t x1 = std::min<int32_t>(m.x + m.width, int32_t(v[0] + v[2]));
     const int32_t y1 = std::min<int32_t>(m.y + m.height, int32_t(v[1] + v[3]));
