@@ -189,6 +189,16 @@ struct TwoMonitors : ::testing::Test {
         ASSERT_EQ(x.run({"xrandr", "--setmonitor", "right", "1920/508x1080/286+1280+0", "none"}), 0);
     }
     static void alt_enter(const XSession& x) { key_chord(x, {keycode::left_alt, keycode::enter}); }
+    // Moves the window onto the right-hand monitor and waits until it is there.
+    bool moved_right(Window w) {
+        x.run({"xdotool", "windowmove", std::to_string(w), "1500", "100"});
+        const auto deadline = Clock::now() + std::chrono::milliseconds(hang_limit_ms);
+        while (window_geometry(x, w).x < 1280) {
+            if (Clock::now() > deadline) return false;
+            pause_ms(20);
+        }
+        return true;
+    }
 };
 
 TEST_F(TwoMonitors, AutoAndFullScreenGoByTheMonitorOfTheWindow) {
@@ -207,8 +217,7 @@ TEST_F(TwoMonitors, AutoAndFullScreenGoByTheMonitorOfTheWindow) {
     ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000));
 
     // On the right monitor full screen covers that one alone.
-    x.run({"xdotool", "windowmove", std::to_string(w), "1500", "100"});
-    pause_ms(200);
+    ASSERT_TRUE(moved_right(w));
     focus_window(x, w);
     alt_enter(x);
     EXPECT_TRUE(window_size_is(x, w, 1920, 1080, 5000)) << "full screen is not the right monitor";
@@ -248,8 +257,7 @@ TEST_F(TwoMonitors, UnderAWindowManagerFullScreenNamesTheMonitorOfTheWindow) {
     const Window w = find_window(x, "Untitled", 10000);
     ASSERT_NE(w, 0u) << p.stderr_text();
     ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000));
-    x.run({"xdotool", "windowmove", std::to_string(w), "1500", "100"});
-    pause_ms(200);
+    ASSERT_TRUE(moved_right(w));
     focus_window(x, w);
     alt_enter(x);
     Window about = 0;
