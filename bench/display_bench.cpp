@@ -9,6 +9,7 @@
 #include "runtime/display/producer_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/screen_capture.h"
+#include "runtime/display/sharp_bilinear.h"
 #include "runtime/platform/settings.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
@@ -235,10 +236,12 @@ BENCHMARK(BM_ShownFrameNewTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShownFrameTextureInPlace)->Unit(benchmark::kMicrosecond);
 
 // A changed frame drawn into a 2560 x 1400 window with the 4:3 view kept
-// (1866 x 1400, each pixel 2.9 x 4): nearest against sharp-bilinear, which
-// adds one pass into a whole-scaled texture. The figure is their ratio.
-void scaled_frame(benchmark::State& state, bool sharp) {
+// (1866 x 1400, each pixel 2.9 x 4): nearest against sharp-bilinear, in one
+// pass through its fragment program and in the two passes of drivers without
+// one (a whole-scaled texture first). The figures are their ratios to nearest.
+void scaled_frame(benchmark::State& state, bool sharp, bool one_pass = true) {
     if (!renderer_ready(state)) return;
+    sharp_bilinear_allow_one_pass(one_pass);
     DisplaySettings settings;
     settings.aspect_4_3 = true;
     settings.sharp_bilinear = sharp;
@@ -249,6 +252,7 @@ void scaled_frame(benchmark::State& state, bool sharp) {
     // The view that keeps the aspect, sharp: no window-size policy runs.
     fullscreen_mode.store(2);
     render_changed_frames(state);
+    sharp_bilinear_allow_one_pass(true);
     display_settings_set(DisplaySettings{});
     renderer_reset();
     glutReshapeWindow(640, 350);
@@ -258,8 +262,10 @@ void scaled_frame(benchmark::State& state, bool sharp) {
 
 void BM_Frame2560x1400Nearest(benchmark::State& state) { scaled_frame(state, false); }
 void BM_Frame2560x1400SharpBilinear(benchmark::State& state) { scaled_frame(state, true); }
+void BM_Frame2560x1400SharpBilinearTwoPasses(benchmark::State& state) { scaled_frame(state, true, false); }
 BENCHMARK(BM_Frame2560x1400Nearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame2560x1400SharpBilinear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame2560x1400SharpBilinearTwoPasses)->Unit(benchmark::kMicrosecond);
 
 // The baseline for a shown frame: the swap alone.
 void BM_SwapOnly(benchmark::State& state) {

@@ -63,8 +63,12 @@ void free_hardware_img(int32_t handle);
 void hardware_image_upload_pending(HardwareImage& image);
 // Draws a source rectangle of an image into the window (target 0, frame pixels
 // through the viewport) or into another image (its pixels); corners inclusive.
+// An image that is another scaled up by whole factors (scale_x, scale_y) is
+// sampled at the spots that other image would be: its texture span is that
+// image's (see texture_span).
 void draw_hardware_img(int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32_t image, int32_t target, int32_t sx0,
-                       int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth);
+                       int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth, int32_t scale_x = 1,
+                       int32_t scale_y = 1);
 // Copies a whole image into the window (target 0) or another image, pixel
 // for pixel with its top-left corner on the target's, by a framebuffer blit:
 // what draw_hardware_img draws at a 1:1 viewport without blending, but with
@@ -75,8 +79,11 @@ void draw_hardware_img(int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1, int32
 // each pixel a block when it is a whole multiple (nearest, never blended).
 bool blit_hardware_img(int32_t image, int32_t target, int32_t x = 0, int32_t y = 0, int32_t width = 0,
                        int32_t height = 0);
-// The texture coordinates of a source edge pair on an axis of `size` texels.
-void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to);
+// The texture coordinates of a source edge pair on an axis of `size` texels:
+// 0.01 texel inside the outer edges, so that no sample falls on a texel's
+// border. For a texture that is another scaled up `scale` times, 0.01 of
+// that one's texels: the same coordinates as drawing that one.
+void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to, int32_t scale = 1);
 // The first power of two at or above n.
 int32_t power_of_two_above(int32_t n);
 // Pads w x h pixels into a pw x ph buffer: the last column and row repeated

@@ -215,14 +215,15 @@ void render_forget_handle(int32_t handle) {
     }
 }
 
-void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to) {
+void texture_span(int32_t lo, int32_t hi, int32_t size, float& from, float& to, int32_t scale) {
     const float s = float(size > 0 ? size : 1);
+    const float in = scale > 1 ? 0.01f * float(scale) : 0.01f, out = scale > 1 ? 1 - in : 0.99f;
     if (lo <= hi) {
-        from = (float(lo) + 0.01f) / s;
-        to = (float(hi) + 0.99f) / s;
+        from = (float(lo) + in) / s;
+        to = (float(hi) + out) / s;
     } else {
-        from = (float(lo) + 0.99f) / s;
-        to = (float(hi) + 0.01f) / s;
+        from = (float(lo) + out) / s;
+        to = (float(hi) + in) / s;
     }
 }
 
@@ -271,7 +272,8 @@ bool blit_hardware_img(int32_t handle, int32_t target, int32_t x, int32_t y, int
 }
 
 void draw_hardware_img(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t handle, int32_t target, int32_t sx0,
-                       int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth) {
+                       int32_t sy0, int32_t sx1, int32_t sy1, bool blend, bool smooth, int32_t scale_x,
+                       int32_t scale_y) {
     if (x1 < x0) std::swap(x0, x1), std::swap(sx0, sx1);
     if (y1 < y0) std::swap(y0, y1), std::swap(sy0, sy1);
     if (target < 0) target = 0;
@@ -293,8 +295,8 @@ void draw_hardware_img(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t h
     const int32_t tw = image->storage == 1 ? image->stored_width : image->width;
     const int32_t th = image->storage == 1 ? image->stored_height : image->height;
     Quad q;
-    texture_span(sx0, sx1, tw, q.u0, q.u1);
-    texture_span(sy0, sy1, th, q.v0, q.v1);
+    texture_span(sx0, sx1, tw, q.u0, q.u1, scale_x);
+    texture_span(sy0, sy1, th, q.v0, q.v1, scale_y);
     const HardwareImage* into = target == 0 ? nullptr : hardware_image(target);
     const int32_t width = into ? into->width : cache.window_width;
     const int32_t height = into ? into->height : cache.window_height;

@@ -92,7 +92,8 @@ bool sharp_bilinear_draw(int32_t image, const HardwareImage& made, const Softwar
         }
         source = rs.sharp_image;
     }
-    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true);
+    // Sampled where the one pass samples the frame: the same picture.
+    draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, source, 0, 0, 0, w - 1, h - 1, pass > 1, true, kx, ky);
     render_flush();
     return true;
 }
@@ -196,16 +197,17 @@ void window_size_policy() {
     }
 }
 
-// Full screen covers the monitor the window is on. A window manager is asked
-// for full screen and picks that monitor itself; without one, the window is
-// placed over the monitor (the window library would spread it over the whole
-// X screen, every monitor of it).
+// Full screen covers the monitor the window is on. A window manager is told
+// that monitor and asked for full screen; without one, the window is placed
+// over the monitor (the window library would spread it over the whole X
+// screen, every monitor of it).
 void fullscreen_enter() {
     if (!rs.window_manager_known) {
         rs.window_manager = platform_window_manager_running();
         rs.window_manager_known = true;
     }
     if (rs.window_manager) {
+        platform_window_fullscreen_monitor(runtime_flags.window_handle.load());
         glutFullScreen();
         return;
     }

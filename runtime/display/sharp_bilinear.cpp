@@ -5,6 +5,10 @@
 // The extension loader must come before any other GL header.
 #include <GL/glew.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 const char* const vertex_source = R"(#version 110
@@ -31,6 +35,7 @@ void main() {
 )";
 
 struct SharpProgram {
+    int allowed = -1;  // -1: not yet decided, from the environment
     bool tried = false;
     GLuint program = 0;
     GLint size = -1, scale = -1, frame = -1;
@@ -75,9 +80,21 @@ void build() {
     if (fs) glDeleteShader(fs);
 }
 
+bool one_pass_allowed() {
+    if (sp.allowed < 0) {
+        const char* two_pass = getenv("RUNTIME_SHARP_BILINEAR_TWO_PASS");
+        sp.allowed = !(two_pass && strcmp(two_pass, "1") == 0);
+        if (!sp.allowed) fprintf(stderr, "display: sharp-bilinear in two passes (RUNTIME_SHARP_BILINEAR_TWO_PASS)\n");
+    }
+    return sp.allowed != 0;
+}
+
 }  // namespace
 
+void sharp_bilinear_allow_one_pass(bool allowed) { sp.allowed = allowed; }
+
 bool sharp_bilinear_begin(int32_t width, int32_t height, int32_t scale_x, int32_t scale_y) {
+    if (!one_pass_allowed()) return false;
     if (!sp.tried) build();
     if (!sp.program) return false;
     glUseProgram(sp.program);

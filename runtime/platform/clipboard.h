@@ -7,7 +7,8 @@
 
 // Any thread: from now on the process owns the clipboard (CLIPBOARD) and the
 // primary selection, and gives other programs text (UTF-8) when text is not
-// empty, otherwise the PNG picture. Large pictures go in pieces (INCR). The
+// empty, also as Latin-1 to programs that ask for STRING or TEXT, otherwise
+// the PNG picture. Large pictures go in pieces (INCR). The
 // process answers on a thread and display connection of its own, so no
 // transfer holds up the window.
 void platform_clipboard_offer(std::string text, std::vector<uint8_t> png);

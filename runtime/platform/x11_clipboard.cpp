@@ -10,11 +10,13 @@
 
 #include <X11/Xatom.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <list>
 #include <mutex>
 
@@ -23,6 +25,7 @@ namespace {
 struct Offer {
     std::string text;
     std::vector<uint8_t> png;
+    std::string latin1;  // the text for programs older than UTF-8
 };
 
 // A picture sent in pieces: the requestor deletes the property to ask for
@@ -56,6 +59,33 @@ Owner owner;
 
 Atom atom(const char* name) { return XInternAtom(owner.display, name, False); }
 
+// ISO Latin-1, as the STRING target is defined; a character with no Latin-1
+// form becomes '?' (box drawing, the pictures of the control codes).
+std::string latin1_from_utf8(const std::string& utf8) {
+    std::string out;
+    iconv_t cd = iconv_open("ISO-8859-1", "UTF-8");
+    if (cd == iconv_t(-1)) return out;
+    std::string in_copy = utf8;
+    char* in = in_copy.data();
+    size_t in_left = in_copy.size();
+    out.resize(in_left);  // never longer than the UTF-8
+    char* to = out.data();
+    size_t out_left = out.size();
+    while (in_left > 0 && iconv(cd, &in, &in_left, &to, &out_left) == size_t(-1)) {
+        if (errno != EILSEQ && errno != EINVAL) break;
+        // Past the whole character: its lead byte and continuation bytes.
+        *to++ = '?';
+        --out_left;
+        do {
+            ++in;
+            --in_left;
+        } while (in_left > 0 && (uint8_t(*in) & 0xC0) == 0x80);
+    }
+    iconv_close(cd);
+    out.resize(out.size() - out_left);
+    return out;
+}
+
 // A server time for the claim: ICCCM asks owners not to claim at CurrentTime.
 Time server_time() {
     XChangeProperty(owner.display, owner.window, owner.claim_time, XA_STRING, 8, PropModeAppend, nullptr, 0);
@@ -82,9 +112,10 @@ void reply(const XSelectionRequestEvent& request, Atom property) {
     XSendEvent(owner.display, request.requestor, False, NoEventMask, &e);
 }
 
-bool text_target(Atom target) {
-    return target == owner.utf8 || target == owner.text_plain || target == owner.text;
-}
+bool utf8_target(Atom target) { return target == owner.utf8 || target == owner.text_plain; }
+// TEXT leaves the encoding to the owner; whoever asks for it rather than
+// UTF8_STRING predates UTF-8 and reads STRING.
+bool latin1_target(Atom target) { return target == XA_STRING || target == owner.text; }
 
 // The property the answer goes into, or None when the target is not served.
 Atom answer(const XSelectionRequestEvent& request) {
@@ -95,7 +126,7 @@ Atom answer(const XSelectionRequestEvent& request) {
     if (request.target == owner.targets) {
         std::vector<Atom> list{owner.targets, owner.timestamp};
         if (has_text)
-            list.insert(list.end(), {owner.utf8, owner.text_plain, owner.text});
+            list.insert(list.end(), {owner.utf8, owner.text_plain, XA_STRING, owner.text});
         else if (!owner.offer.png.empty())
             list.push_back(owner.png);
         XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -111,10 +142,14 @@ Atom answer(const XSelectionRequestEvent& request) {
     const std::vector<uint8_t>* data = nullptr;
     std::vector<uint8_t> text_bytes;
     Atom type = 0;
-    if (has_text && text_target(request.target)) {
+    if (has_text && utf8_target(request.target)) {
         text_bytes.assign(owner.offer.text.begin(), owner.offer.text.end());
         data = &text_bytes;
         type = owner.utf8;
+    } else if (has_text && latin1_target(request.target)) {
+        text_bytes.assign(owner.offer.latin1.begin(), owner.offer.latin1.end());
+        data = &text_bytes;
+        type = XA_STRING;
     } else if (!has_text && !owner.offer.png.empty() && request.target == owner.png) {
         data = &owner.offer.png;
         type = owner.png;
@@ -221,6 +256,7 @@ void owner_thread() {
                     fresh = true;
                 }
             }
+            if (fresh) owner.offer.latin1 = latin1_from_utf8(owner.offer.text);
             if (fresh && !owner.lost.load()) claim();
         }
     }
@@ -231,7 +267,7 @@ void owner_thread() {
 
 void platform_clipboard_offer(std::string text, std::vector<uint8_t> png) {
     std::lock_guard<std::mutex> hold(owner.lock);
-    owner.pending = Offer{std::move(text), std::move(png)};
+    owner.pending = Offer{std::move(text), std::move(png), {}};
     owner.pending_new = true;
     if (!owner.started) {
         // Never blocking: a wake-up already waiting is as good as another.

@@ -145,6 +145,10 @@ TEST(HardwareImageMath, TextureSpansAndPadding) {
     texture_span(639, 0, 1024, from, to);  // reversed source: mirrored
     EXPECT_FLOAT_EQ(from, 639.99f / 1024);
     EXPECT_FLOAT_EQ(to, 0.01f / 1024);
+    // A texture of 640 texels scaled up 3 times: the same span as the 640.
+    texture_span(0, 1919, 1920, from, to, 3);
+    EXPECT_FLOAT_EQ(from, 0.01f / 640);
+    EXPECT_FLOAT_EQ(to, 639.99f / 640);
 
     const int32_t powers[][2] = {{1, 1}, {2, 2}, {3, 4}, {640, 1024}, {1024, 1024}, {1025, 2048}};
     for (const auto& p : powers) EXPECT_EQ(power_of_two_above(p[0]), p[1]) << p[0];

@@ -2,7 +2,8 @@
 // frame pixel for pixel (read back with libpng), carries the 4:3 pixel
 // aspect only when asked, never replaces a file, and a folder that cannot be
 // written costs one line and nothing else; the clipboard holds the text
-// screen as UTF-8 and a graphics screen as a PNG, large ones in pieces.
+// screen as UTF-8 (Latin-1 for older programs) and a graphics screen (the
+// game's too) as a PNG, large ones in pieces.
 // Google Test goes first: the X headers define macros (None, Bool) that clash
 // with its declarations.
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include "runtime/screen/console.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/pixels.h"
+#include "runtime/text/strings.h"
 
+#include "game_screens.h"
 #include "window_checks.h"
 
 #include <png.h>
@@ -204,7 +207,7 @@ TEST_F(Capture, AFolderThatCannotBeWrittenGivesOneLine) {
     closes_cleanly(p, w);
 }
 
-TEST_F(Capture, ShiftPrintScreenCopiesTheTextScreenAsUtf8) {
+TEST_F(Capture, ShiftPrintScreenCopiesTheTextScreenAsUtf8AndLatin1) {
     ProgramProcess p(x, "text_page");
     const Window w = showing(p, Screenshot{}, 640, 400);
     ASSERT_NE(w, 0u);
@@ -215,27 +218,61 @@ TEST_F(Capture, ShiftPrintScreenCopiesTheTextScreenAsUtf8) {
     ASSERT_TRUE(drawn(shot_until(x, w, drawn, hang_limit_ms))) << "the text never showed";
     focus_window(x, w);
     print_screen(true);
-    std::string want = "╔══╗\n║Café Grün £\n╚══╝\n";
-    want += std::string(22, '\n');
-    EXPECT_EQ(selection("clipboard", "UTF8_STRING", 5000), want);
-    EXPECT_EQ(selection("primary", "UTF8_STRING", 5000), want);
+    const std::string blank_rows(22, '\n');
+    const std::string utf8 = "╔══╗\n║Café Grün £\n╚══╝\n" + blank_rows;
+    // Programs older than UTF-8 get Latin-1: box drawing has no form there.
+    const std::string latin1 = "????\n?Caf\xe9 Gr\xfcn \xa3\n????\n" + blank_rows;
+    const struct {
+        const char *selection, *target;
+        const std::string& want;
+    } cases[] = {
+        {"clipboard", "UTF8_STRING", utf8},
+        {"primary", "UTF8_STRING", utf8},
+        {"clipboard", "text/plain;charset=utf-8", utf8},
+        {"clipboard", "STRING", latin1},
+        {"primary", "STRING", latin1},
+        {"clipboard", "TEXT", latin1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(selection(c.selection, c.target, 5000), c.want) << c.selection << " " << c.target;
+    // What a program reads first to choose among them.
+    const std::string targets = "\n" + selection("clipboard", "TARGETS", 5000);
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"})
+        EXPECT_NE(targets.find("\n" + std::string(target) + "\n"), std::string::npos)
+            << target << " not among" << targets;
     // No file is written for the clipboard.
     EXPECT_TRUE(pngs_in(p.pictures_folder() + "/text_page").empty());
     closes_cleanly(p, w);
 }
 
+// The test card, and the game's own title screen, which waits for any key:
+// Print Screen is not one the game sees. Shift goes down before the program
+// starts: pressed at the title it is a key like any other, and the game would
+// start with it.
 TEST_F(Capture, ShiftPrintScreenCopiesAGraphicsScreenAsPng) {
-    const Screenshot card = test_card_expected();
-    ProgramProcess p(x, "testcard");
-    const Window w = showing(p, card, 640, 350);
-    ASSERT_NE(w, 0u);
-    print_screen(true);
-    Png png;
-    ASSERT_TRUE(png_read(selection("clipboard", "image/png", 5000), png)) << p.stderr_text();
-    EXPECT_TRUE(same(png.picture, card)) << difference(png.picture, card);
-    // A text target is not offered for a picture.
-    EXPECT_EQ(x.output({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}), "");
-    closes_cleanly(p, w);
+    string_storage_init();
+    const struct {
+        const char* program;
+        Screenshot frame;
+    } cases[] = {{"testcard", test_card_expected()}, {"v3900", game_title_expected()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        key_event(x, keycode::left_shift, true);
+        ProgramProcess p(x, c.program);
+        const Window w = showing(p, c.frame, 640, 350);
+        ASSERT_NE(w, 0u);
+        key_chord(x, {keycode::print});
+        key_event(x, keycode::left_shift, false);
+        Png png;
+        ASSERT_TRUE(png_read(selection("clipboard", "image/png", 5000), png)) << p.stderr_text();
+        EXPECT_TRUE(same(png.picture, c.frame)) << difference(png.picture, c.frame);
+        // A text target is not offered for a picture.
+        EXPECT_EQ(x.output({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}), "");
+        // The program did not take the key: the same frame still shows.
+        pause_ms(200);
+        EXPECT_TRUE(same(screenshot(x, w), c.frame));
+        closes_cleanly(p, w);
+    }
 }
 
 // Noise does not compress: its PNG is larger than one piece and goes by INCR.

@@ -2,7 +2,7 @@
 // the handed-over screen pixel for pixel, the file is gone and the process
 // works in the folder the file named. The game started with a file whose
 // page record its screen cannot take reports error 75 and plays on.
-#include "window_checks.h"
+#include "game_screens.h"
 
 #include "chain_writer.h"
 #include "game/game.h"
@@ -89,10 +89,7 @@ TEST_F(ChainedProgram, TheGameReportsARecordItsScreenCannotTakeAndDrawsItsTitle)
     };
     // The title as the game draws it on a mode-9 screen of its own.
     string_storage_init();
-    screen_set_mode(9, 0, 0, screen_mode_given);
-    text_clear(0, 0, 0);
-    for (int i = 0; i < title_line_count; ++i) title_line_print(i);
-    const Screenshot title = indexed_expected(*image_display());
+    const Screenshot title = game_title_expected();
 
     for (const BadRecord& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,7 +7,7 @@
 // runtime's screen, then turned into colours the plain way. Drifters and the
 // hostile ship enter by chance, so the play screen is compared where the
 // status line and the player's ship are, until a frame shows them.
-#include "window_checks.h"
+#include "game_screens.h"
 
 #include "game/game.h"
 #include "runtime/screen/console.h"
@@ -69,9 +69,7 @@ struct Game : WindowTest {
 
     // The game's window showing its title, which waits for a key.
     void at_title(const ProgramProcess& p, Window& w) {
-        text_clear(0, 0, 0);
-        for (int i = 0; i < title_line_count; ++i) title_line_print(i);
-        const Screenshot title = indexed_expected(*image_display());
+        const Screenshot title = game_title_expected();
         ASSERT_NO_FATAL_FAILURE(snapped_window(p, w));
         const Screenshot got = shot_until(
             x, w, [&](const Screenshot& s) { return same(s, title); }, 5000);

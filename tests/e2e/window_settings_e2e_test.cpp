@@ -1,7 +1,8 @@
 // The person's window settings in a real window: a resizable window keeps
 // the size dragged to and shows the frame with its aspect kept, one that is
 // not snaps back to its scale; on a screen of two monitors full screen and
-// auto both go by the monitor the window is on.
+// auto both go by the monitor the window is on, and auto by the work area of
+// the desktop shown.
 // Google Test goes first: the X headers define macros (None, Bool) that clash
 // with its declarations.
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -141,25 +144,39 @@ TEST_F(WindowSettings, FourThreeViewWithNearest) {
 // 640 x 350 shown 4:3 at scale 2 with sharp-bilinear: as the frame doubled
 // with nearest (1280 x 700) and then filtered bilinear to 1280 x 960. The
 // driver's filtering rounds each channel a little differently from this
-// arithmetic: a level or two.
+// arithmetic: a level or two. Drawn in one pass through the fragment program,
+// and the way drivers without one draw it: the doubled frame made first.
 TEST_F(WindowSettings, FourThreeViewWithSharpBilinear) {
     const Screenshot card = test_card_expected();
-    ProgramProcess p(x, "testcard", {}, {"PCSCREEN_ASPECT=4:3", "PCSCREEN_SCALE=2", "PCSCREEN_SHARP=sharp-bilinear"});
-    const Window w = find_window(x, "Untitled", 10000);
-    ASSERT_NE(w, 0u) << p.stderr_text();
-    ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
     const Screenshot want = sharp_bilinear_expected(card, 1280, 960, 2, 2);
-    const Screenshot got = shot_until(x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
-    EXPECT_LE(channel_gap(got, want), 3) << difference(got, want);
-    // Not plain nearest: where two frame rows meet, rows are blended.
     Screenshot nearest;
     nearest.width = 1280;
     nearest.height = 960;
     for (int y = 0; y < 960; ++y)
         for (int xx = 0; xx < 1280; ++xx)
             nearest.pixels.push_back(card.at(nearest_texel(xx, 1280, 640), nearest_texel(y, 960, 350)));
-    EXPECT_GT(channel_gap(got, nearest), 3) << "drawn with nearest";
-    closes_cleanly(p, w);
+    const struct {
+        const char* what;
+        bool two_pass;
+    } cases[] = {{"one pass", false}, {"two passes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env{"PCSCREEN_ASPECT=4:3", "PCSCREEN_SCALE=2", "PCSCREEN_SHARP=sharp-bilinear"};
+        if (c.two_pass) env.push_back("RUNTIME_SHARP_BILINEAR_TWO_PASS=1");
+        ProgramProcess p(x, "testcard", {}, env);
+        const Window w = find_window(x, "Untitled", 10000);
+        ASSERT_NE(w, 0u) << p.stderr_text();
+        ASSERT_TRUE(window_size_is(x, w, 1280, 960, 5000));
+        const Screenshot got = shot_until(
+            x, w, [&](const Screenshot& s) { return channel_gap(s, want) <= 3; }, 5000);
+        EXPECT_LE(channel_gap(got, want), 3) << difference(got, want);
+        // Not plain nearest: where two frame rows meet, rows are blended.
+        EXPECT_GT(channel_gap(got, nearest), 3) << "drawn with nearest";
+        // The way asked for is the way it was drawn.
+        EXPECT_EQ(p.stderr_text().find("sharp-bilinear in two passes") != std::string::npos, c.two_pass)
+            << p.stderr_text();
+        closes_cleanly(p, w);
+    }
 }
 
 // One X screen of 3200 x 1080 split into a 1280 x 1024 monitor on the left
@@ -172,6 +189,16 @@ struct TwoMonitors : ::testing::Test {
         ASSERT_EQ(x.run({"xrandr", "--setmonitor", "right", "1920/508x1080/286+1280+0", "none"}), 0);
     }
     static void alt_enter(const XSession& x) { key_chord(x, {keycode::left_alt, keycode::enter}); }
+    // Moves the window onto the right-hand monitor and waits until it is there.
+    bool moved_right(Window w) {
+        x.run({"xdotool", "windowmove", std::to_string(w), "1500", "100"});
+        const auto deadline = Clock::now() + std::chrono::milliseconds(hang_limit_ms);
+        while (window_geometry(x, w).x < 1280) {
+            if (Clock::now() > deadline) return false;
+            pause_ms(20);
+        }
+        return true;
+    }
 };
 
 TEST_F(TwoMonitors, AutoAndFullScreenGoByTheMonitorOfTheWindow) {
@@ -190,8 +217,7 @@ TEST_F(TwoMonitors, AutoAndFullScreenGoByTheMonitorOfTheWindow) {
     ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000));
 
     // On the right monitor full screen covers that one alone.
-    x.run({"xdotool", "windowmove", std::to_string(w), "1500", "100"});
-    pause_ms(200);
+    ASSERT_TRUE(moved_right(w));
     focus_window(x, w);
     alt_enter(x);
     EXPECT_TRUE(window_size_is(x, w, 1920, 1080, 5000)) << "full screen is not the right monitor";
@@ -202,6 +228,49 @@ TEST_F(TwoMonitors, AutoAndFullScreenGoByTheMonitorOfTheWindow) {
     // 1920 x 1080 holds 640 x 350 twice.
     for (int i = 0; i < 4; ++i) alt_enter(x);
     EXPECT_TRUE(window_size_is(x, w, 1280, 700, 5000)) << window_geometry(x, w).width;
+    send_wm_delete(x, w);
+    EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+}
+
+// The monitor's number as the server counts the screen's monitors, from
+// xrandr's list (" 2: right 1920/508x1080/286+1280+0  none").
+int monitor_index(const XSession& x, const std::string& name) {
+    std::istringstream list(x.output({"xrandr", "--listmonitors"}));
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string number, monitor;
+        words >> number >> monitor;
+        if (monitor == name || monitor == "+" + name || monitor == "+*" + name || monitor == "*" + name)
+            return std::atoi(number.c_str());
+    }
+    return -1;
+}
+
+// Under a window manager the window asks it for full screen and names the
+// one monitor to cover, the one it is on.
+TEST_F(TwoMonitors, UnderAWindowManagerFullScreenNamesTheMonitorOfTheWindow) {
+    ASSERT_TRUE(x.start_window_manager()) << "openbox did not start";
+    const int right = monitor_index(x, "right");
+    ASSERT_GE(right, 0) << x.output({"xrandr", "--listmonitors"});
+    RootWatcher requests(x);
+    ProgramProcess p(x, "testcard");
+    const Window w = find_window(x, "Untitled", 10000);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    ASSERT_TRUE(window_size_is(x, w, 640, 350, 5000));
+    ASSERT_TRUE(moved_right(w));
+    focus_window(x, w);
+    alt_enter(x);
+    Window about = 0;
+    long numbers[5] = {};
+    ASSERT_TRUE(requests.next_request("_NET_WM_FULLSCREEN_MONITORS", about, numbers, hang_limit_ms));
+    EXPECT_EQ(about, w);
+    // Top, bottom, left and right edge on the right monitor; from a program.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(numbers[i], right) << "edge " << i;
+    EXPECT_EQ(numbers[4], 1);
+    EXPECT_TRUE(window_size_is(x, w, 1920, 1080, 5000)) << "full screen is not the right monitor";
+    const WindowGeometry g = window_geometry(x, w);
+    EXPECT_EQ(g.x, 1280);
+    EXPECT_EQ(g.y, 0);
     send_wm_delete(x, w);
     EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
 }
@@ -220,6 +289,43 @@ TEST(TwoMonitorsWide, AutoMeasuresTheMonitorTheWindowOpensOn) {
     EXPECT_TRUE(window_size_is(wide, w, 1280, 700, 5000)) << window_geometry(wide, w).width;
     send_wm_delete(wide, w);
     EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+}
+
+// Each desktop has a work area of its own (a panel may be on one desktop
+// only): auto measures the one shown now, and the first desktop's when the
+// one shown has none. Set here as a desktop would, on a 1920 x 1080 screen.
+TEST(WorkArea, AutoMeasuresTheCurrentDesktop) {
+    XSession x{1920, 1080};
+    ASSERT_TRUE(x.ok());
+    screen_from_zero();
+    const Screenshot card = test_card_expected();
+    // Desktop 0 has a panel that leaves 1000 pixels across: 80 % holds
+    // 640 x 350 once. Desktop 1 has none: twice.
+    ASSERT_EQ(
+        x.run({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,0,1000,1080,0,0,1920,1080"}),
+        0);
+    const struct {
+        const char* current;
+        int scale;
+    } cases[] = {{"1", 2}, {"0", 1}, {"5", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("current desktop ") + c.current);
+        ASSERT_EQ(
+            x.run({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", c.current}),
+            0);
+        ProgramProcess p(x, "testcard", {}, {"PCSCREEN_SCALE=auto"});
+        const Window w = find_window(x, "Untitled", 10000);
+        ASSERT_NE(w, 0u) << p.stderr_text();
+        const int width = 640 * c.scale, height = 350 * c.scale;
+        EXPECT_TRUE(window_size_is(x, w, width, height, 5000)) << window_geometry(x, w).width;
+        // The frame drawn at that scale.
+        const Screenshot want = boxed(card, c.scale, width, height, 0, 0);
+        const Screenshot got = shot_until(
+            x, w, [&](const Screenshot& s) { return same(s, want); }, 5000);
+        EXPECT_TRUE(same(got, want)) << difference(got, want);
+        send_wm_delete(x, w);
+        EXPECT_EQ(p.wait_exit(5000), 0) << p.stderr_text();
+    }
 }
 
 }  // namespace

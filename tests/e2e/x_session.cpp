@@ -385,23 +385,45 @@ RootWatcher::~RootWatcher() {
     if (display_) XCloseDisplay(display_);
 }
 
-Window RootWatcher::next(Moment moment, int timeout_ms) {
-    if (!display_) return 0;
-    const int wanted = moment == Moment::made ? CreateNotify : MapNotify;
+bool RootWatcher::next_event(bool (*wanted)(const XEvent&, const void*), const void* context, XEvent& out,
+                             int timeout_ms) {
+    if (!display_) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         while (XPending(display_)) {
-            XEvent e;
-            XNextEvent(display_, &e);
-            if (e.type != wanted) continue;
-            return wanted == CreateNotify ? e.xcreatewindow.window : e.xmap.window;
+            XNextEvent(display_, &out);
+            if (wanted(out, context)) return true;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return 0;
+        if (left.count() <= 0) return false;
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
         poll(&fd, 1, int(left.count()));
     }
+}
+
+Window RootWatcher::next(Moment moment, int timeout_ms) {
+    const int wanted = moment == Moment::made ? CreateNotify : MapNotify;
+    XEvent e;
+    if (!next_event([](const XEvent& e, const void* type) { return e.type == *static_cast<const int*>(type); }, &wanted,
+                    e, timeout_ms))
+        return 0;
+    return wanted == CreateNotify ? e.xcreatewindow.window : e.xmap.window;
+}
+
+bool RootWatcher::next_request(const std::string& type, Window& window, long (&numbers)[5], int timeout_ms) {
+    if (!display_) return false;
+    const Atom message_type = XInternAtom(display_, type.c_str(), False);
+    XEvent e;
+    if (!next_event(
+            [](const XEvent& e, const void* type) {
+                return e.type == ClientMessage && e.xclient.message_type == *static_cast<const Atom*>(type);
+            },
+            &message_type, e, timeout_ms))
+        return false;
+    window = e.xclient.window;
+    for (int i = 0; i < 5; ++i) numbers[i] = e.xclient.data.l[i];
+    return true;
 }
 
 void send_wm_delete(const XSession& session, Window window) {

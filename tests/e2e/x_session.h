@@ -114,8 +114,14 @@ public:
     // The next top-level window that was made (or mapped), waiting up to
     // timeout_ms; 0 if none.
     Window next(Moment moment, int timeout_ms);
+    // The next request of this type that a client sent the window manager (a
+    // client message to the root), waiting up to timeout_ms: the window it
+    // is about and its five numbers. False if none came.
+    bool next_request(const std::string& type, Window& window, long (&numbers)[5], int timeout_ms);
 
 private:
+    // The next event that passes the check, waiting up to timeout_ms.
+    bool next_event(bool (*wanted)(const XEvent&, const void*), const void* context, XEvent& out, int timeout_ms);
     Display* display_ = nullptr;
 };
 
