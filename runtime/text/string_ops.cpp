@@ -64,11 +64,6 @@ RtString* string_right(RtString* s, int32_t n) {
     return copy_part(s, cut, n);
 }
 
-int32_t string_equal(const RtString* a, const RtString* b) {
-    if (a->length != b->length) return 0;
-    return a->length == 0 || memcmp(a->data, b->data, size_t(a->length)) == 0 ? -1 : 0;
-}
-
 RtString* string_mid(RtString* s, int32_t start_in, int32_t length_in, bool length_given) {
     // Wide arithmetic: start and length may be anything a program passes.
     const int64_t size = s->length;

@@ -396,7 +396,7 @@ RtString* string_assign(RtString* dest, RtString* src) {
         back_link_write(dest);
         return dest;
     } else if (src->length <= dest->length) {
-        memmove(dest->data, src->data, size_t(src->length));
+        if (src->length) memmove(dest->data, src->data, size_t(src->length));
         dest->length = src->length;
     } else {
         assign_growing(dest, src);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct FieldBinding;  // runtime/text/field_binding.h; made by the files subsystem
 
@@ -75,8 +76,12 @@ RtString* string_right(RtString* s, int32_t n);
 
 // ---- tests and cuts ------------------------------------------------------------
 
-// -1 when both hold the same bytes, 0 otherwise. Frees nothing.
-int32_t string_equal(const RtString* a, const RtString* b);
+// -1 when both hold the same bytes, 0 otherwise. Frees nothing. Inline: a
+// game's input loop tests every key it reads against each of its keys.
+inline int32_t string_equal(const RtString* a, const RtString* b) {
+    if (a->length != b->length) return 0;
+    return a->length == 0 || memcmp(a->data, b->data, size_t(a->length)) == 0 ? -1 : 0;
+}
 // length bytes from the 1-based start; all the rest when no length is given.
 RtString* string_mid(RtString* s, int32_t start, int32_t length, bool length_given);
 // s without its leading spaces.
