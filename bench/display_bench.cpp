@@ -2,7 +2,9 @@
 // run: producing a changed indexed frame against a memcpy of the output
 // frame, the unchanged check against a memcmp of the screen and palette, full
 // and one-cell text redraws, and (with an X display) one shown frame: upload,
-// draw and swap, with a new texture per frame or the texture updated in place.
+// draw and swap, with a new texture per frame or the texture updated in place;
+// and a changed frame in a 2560 x 1400 window: the 4:3 view with nearest and
+// with sharp-bilinear, and the window at scale 4.
 #include "runtime/core/error.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/hardware.h"
@@ -234,20 +236,15 @@ void BM_ShownFrameTextureInPlace(benchmark::State& state) { shown_frame(state, t
 BENCHMARK(BM_ShownFrameNewTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShownFrameTextureInPlace)->Unit(benchmark::kMicrosecond);
 
-// A changed frame drawn into a 2560 x 1400 window with the 4:3 view kept
-// (1866 x 1400, each pixel 2.9 x 4): nearest against sharp-bilinear, which
-// adds one pass into a whole-scaled texture. The figure is their ratio.
-void scaled_frame(benchmark::State& state, bool sharp) {
+// A changed frame drawn into a 2560 x 1400 window under the given settings,
+// in the given full-screen mode (0 the window, with its size policy).
+void frame_2560x1400(benchmark::State& state, const DisplaySettings& settings, int32_t mode) {
     if (!renderer_ready(state)) return;
-    DisplaySettings settings;
-    settings.aspect_4_3 = true;
-    settings.sharp_bilinear = sharp;
     display_settings_set(settings);
     glutReshapeWindow(2560, 1400);
     for (int i = 0; i < 20; ++i) glutMainLoopEvent();
     window_reshaped(2560, 1400);
-    // The view that keeps the aspect, sharp: no window-size policy runs.
-    fullscreen_mode.store(2);
+    fullscreen_mode.store(mode);
     render_changed_frames(state);
     display_settings_set(DisplaySettings{});
     renderer_reset();
@@ -256,10 +253,31 @@ void scaled_frame(benchmark::State& state, bool sharp) {
     window_reshaped(640, 350);
 }
 
+// The 4:3 view kept (1866 x 1400, each pixel 2.9 x 4): nearest against
+// sharp-bilinear, which adds one pass into a whole-scaled texture. The figure
+// is their ratio. The view that keeps the aspect, sharp: no window-size
+// policy runs.
+void scaled_frame(benchmark::State& state, bool sharp) {
+    DisplaySettings settings;
+    settings.aspect_4_3 = true;
+    settings.sharp_bilinear = sharp;
+    frame_2560x1400(state, settings, 2);
+}
+
 void BM_Frame2560x1400Nearest(benchmark::State& state) { scaled_frame(state, false); }
 void BM_Frame2560x1400SharpBilinear(benchmark::State& state) { scaled_frame(state, true); }
 BENCHMARK(BM_Frame2560x1400Nearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame2560x1400SharpBilinear)->Unit(benchmark::kMicrosecond);
+
+// The window at scale 4 (what auto gives 640 x 350 on a 3840 x 2160 screen):
+// each frame pixel a 4 x 4 block, the window's usual way of showing a frame
+// on a large screen.
+void BM_Frame2560x1400WholeScale(benchmark::State& state) {
+    DisplaySettings settings;
+    settings.scale = 4;
+    frame_2560x1400(state, settings, 0);
+}
+BENCHMARK(BM_Frame2560x1400WholeScale)->Unit(benchmark::kMicrosecond);
 
 // The baseline for a shown frame: the swap alone.
 void BM_SwapOnly(benchmark::State& state) {
