@@ -4,13 +4,15 @@
 // and one-cell text redraws, and (with an X display) one shown frame: upload,
 // draw and swap, with a new texture per frame or the texture updated in place;
 // and a changed frame in a 2560 x 1400 window: the 4:3 view with nearest and
-// with sharp-bilinear, and the window at scale 4.
+// with sharp-bilinear, and the window at scale 4 by a scaled blit and by the
+// processor.
 #include "runtime/core/error.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/hardware.h"
 #include "runtime/display/producer_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/screen_capture.h"
+#include "runtime/display/whole_scale.h"
 #include "runtime/platform/settings.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
@@ -270,14 +272,21 @@ BENCHMARK(BM_Frame2560x1400Nearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame2560x1400SharpBilinear)->Unit(benchmark::kMicrosecond);
 
 // The window at scale 4 (what auto gives 640 x 350 on a 3840 x 2160 screen):
-// each frame pixel a 4 x 4 block, the window's usual way of showing a frame
-// on a large screen.
-void BM_Frame2560x1400WholeScale(benchmark::State& state) {
+// each frame pixel a 4 x 4 block, by a scaled framebuffer blit against the
+// frame scaled on the processor and copied (what a software renderer gets).
+void whole_scale_frame(benchmark::State& state, bool on_cpu) {
     DisplaySettings settings;
     settings.scale = 4;
+    const bool was = renderer_whole_scale_on_cpu();
+    renderer_set_whole_scale_on_cpu(on_cpu);
     frame_2560x1400(state, settings, 0);
+    renderer_set_whole_scale_on_cpu(was);
 }
-BENCHMARK(BM_Frame2560x1400WholeScale)->Unit(benchmark::kMicrosecond);
+
+void BM_Frame2560x1400WholeScaleBlit(benchmark::State& state) { whole_scale_frame(state, false); }
+void BM_Frame2560x1400WholeScaleOnCpu(benchmark::State& state) { whole_scale_frame(state, true); }
+BENCHMARK(BM_Frame2560x1400WholeScaleBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame2560x1400WholeScaleOnCpu)->Unit(benchmark::kMicrosecond);
 
 // The baseline for a shown frame: the swap alone.
 void BM_SwapOnly(benchmark::State& state) {
