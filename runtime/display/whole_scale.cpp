@@ -35,10 +35,18 @@ void widen_row(const uint32_t* from, int32_t width, uint32_t* out) {
 
 void widen_row(const uint32_t* from, int32_t width, int32_t kx, uint32_t* out) {
     switch (kx) {
-        case 1: memcpy(out, from, size_t(width) * 4); return;
-        case 2: widen_row<2>(from, width, out); return;
-        case 3: widen_row<3>(from, width, out); return;
-        case 4: widen_row<4>(from, width, out); return;
+        case 1:
+            memcpy(out, from, size_t(width) * 4);
+            return;
+        case 2:
+            widen_row<2>(from, width, out);
+            return;
+        case 3:
+            widen_row<3>(from, width, out);
+            return;
+        case 4:
+            widen_row<4>(from, width, out);
+            return;
         default:
             for (int32_t x = 0; x < width; ++x) std::fill_n(out + size_t(x) * kx, kx, from[x]);
     }
@@ -61,7 +69,8 @@ void whole_scale_rows(const uint32_t* pixels, int32_t width, int32_t first_row, 
 
 bool whole_scale_draw(int32_t& strip, const SoftwareFrame& frame, int32_t kx, int32_t ky, int32_t x, int32_t y) {
     const int32_t width = frame.width * kx;
-    const int32_t rows = int32_t(std::clamp<size_t>(strip_target_pixels / (size_t(width) * ky), 1, size_t(frame.height)));
+    const int32_t rows =
+        int32_t(std::clamp<size_t>(strip_target_pixels / (size_t(width) * ky), 1, size_t(frame.height)));
     const int32_t height = rows * ky;
     HardwareImage* image = hardware_image(strip);
     if (!image || image->width != width || image->height != height) {
