@@ -2,7 +2,10 @@
 // run: producing a changed indexed frame against a memcpy of the output
 // frame, the unchanged check against a memcmp of the screen and palette, full
 // and one-cell text redraws, and (with an X display) one shown frame: upload,
-// draw and swap, with a new texture per frame or the texture updated in place.
+// draw and swap, with a new texture per frame or the texture updated in place;
+// and a changed frame in a 2560 x 1400 window: the 4:3 view with nearest and
+// with sharp-bilinear, and the window at scale 4 by a scaled blit and by the
+// processor.
 #include "runtime/core/error.h"
 #include "runtime/display/frames.h"
 #include "runtime/display/hardware.h"
@@ -10,6 +13,7 @@
 #include "runtime/display/renderer.h"
 #include "runtime/display/screen_capture.h"
 #include "runtime/display/sharp_bilinear.h"
+#include "runtime/display/whole_scale.h"
 #include "runtime/platform/settings.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/fonts.h"
@@ -235,29 +239,35 @@ void BM_ShownFrameTextureInPlace(benchmark::State& state) { shown_frame(state, t
 BENCHMARK(BM_ShownFrameNewTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShownFrameTextureInPlace)->Unit(benchmark::kMicrosecond);
 
-// A changed frame drawn into a 2560 x 1400 window with the 4:3 view kept
-// (1866 x 1400, each pixel 2.9 x 4): nearest against sharp-bilinear, in one
-// pass through its fragment program and in the two passes of drivers without
-// one (a whole-scaled texture first). The figures are their ratios to nearest.
-void scaled_frame(benchmark::State& state, bool sharp, bool one_pass = true) {
+// A changed frame drawn into a 2560 x 1400 window under the given settings,
+// in the given full-screen mode (0 the window, with its size policy).
+void frame_2560x1400(benchmark::State& state, const DisplaySettings& settings, int32_t mode) {
     if (!renderer_ready(state)) return;
-    sharp_bilinear_allow_one_pass(one_pass);
-    DisplaySettings settings;
-    settings.aspect_4_3 = true;
-    settings.sharp_bilinear = sharp;
     display_settings_set(settings);
     glutReshapeWindow(2560, 1400);
     for (int i = 0; i < 20; ++i) glutMainLoopEvent();
     window_reshaped(2560, 1400);
-    // The view that keeps the aspect, sharp: no window-size policy runs.
-    fullscreen_mode.store(2);
+    fullscreen_mode.store(mode);
     render_changed_frames(state);
-    sharp_bilinear_allow_one_pass(true);
     display_settings_set(DisplaySettings{});
     renderer_reset();
     glutReshapeWindow(640, 350);
     for (int i = 0; i < 20; ++i) glutMainLoopEvent();
     window_reshaped(640, 350);
+}
+
+// The 4:3 view kept (1866 x 1400, each pixel 2.9 x 4): nearest against
+// sharp-bilinear, in one pass through its fragment program and in the two
+// passes of drivers without one (a whole-scaled texture first). The figures
+// are their ratios to nearest. The view that keeps the aspect, sharp: no
+// window-size policy runs.
+void scaled_frame(benchmark::State& state, bool sharp, bool one_pass = true) {
+    DisplaySettings settings;
+    settings.aspect_4_3 = true;
+    settings.sharp_bilinear = sharp;
+    sharp_bilinear_allow_one_pass(one_pass);
+    frame_2560x1400(state, settings, 2);
+    sharp_bilinear_allow_one_pass(true);
 }
 
 void BM_Frame2560x1400Nearest(benchmark::State& state) { scaled_frame(state, false); }
@@ -266,6 +276,23 @@ void BM_Frame2560x1400SharpBilinearTwoPasses(benchmark::State& state) { scaled_f
 BENCHMARK(BM_Frame2560x1400Nearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame2560x1400SharpBilinear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame2560x1400SharpBilinearTwoPasses)->Unit(benchmark::kMicrosecond);
+
+// The window at scale 4 (what auto gives 640 x 350 on a 3840 x 2160 screen):
+// each frame pixel a 4 x 4 block, by a scaled framebuffer blit against the
+// frame scaled on the processor and copied (what a software renderer gets).
+void whole_scale_frame(benchmark::State& state, bool on_cpu) {
+    DisplaySettings settings;
+    settings.scale = 4;
+    const bool was = renderer_whole_scale_on_cpu();
+    renderer_set_whole_scale_on_cpu(on_cpu);
+    frame_2560x1400(state, settings, 0);
+    renderer_set_whole_scale_on_cpu(was);
+}
+
+void BM_Frame2560x1400WholeScaleBlit(benchmark::State& state) { whole_scale_frame(state, false); }
+void BM_Frame2560x1400WholeScaleOnCpu(benchmark::State& state) { whole_scale_frame(state, true); }
+BENCHMARK(BM_Frame2560x1400WholeScaleBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame2560x1400WholeScaleOnCpu)->Unit(benchmark::kMicrosecond);
 
 // The baseline for a shown frame: the swap alone.
 void BM_SwapOnly(benchmark::State& state) {

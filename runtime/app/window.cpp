@@ -9,6 +9,7 @@
 #include "runtime/input/key_events.h"
 #include "runtime/input/mouse.h"
 #include "runtime/display/screen_capture.h"
+#include "runtime/display/whole_scale.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/platform.h"
 
@@ -76,6 +77,7 @@ void window_create_and_run(int argc, char** argv) {
 
     if (glew != GLEW_OK) alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     if (glewIsSupported("GL_EXT_framebuffer_object")) renderer_set_framebuffer_objects(true);
+    renderer_set_whole_scale_on_cpu(!platform_gl_renderer_accelerated());
 
     glutDisplayFunc(frame_render);
     glutTimerFunc(8, display_timer_tick, 0);

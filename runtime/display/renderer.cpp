@@ -14,6 +14,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/settings.h"
 #include "sharp_bilinear.h"
+#include "whole_scale.h"
 #include "window_scale.h"
 
 // The extension loader must come before any other GL header.
@@ -36,6 +37,7 @@ struct RendererState {
     int32_t software_screen_hardware_frame = 0;
     int32_t bar_image = 0;
     int32_t sharp_image = 0;  // the frame at a whole scale, for sharp-bilinear
+    int32_t whole_strip = 0;  // rows of the frame at a whole scale, scaled on the CPU
     ViewportMapping viewport;
     // A new frame of the same size goes into the texture already made: the
     // same pixels on the screen (the end-to-end tests compare them), and in
@@ -126,9 +128,14 @@ void software_pass(int32_t pass, const SoftwareFrame& slot, bool new_frame) {
     // prepare.
     const ViewportMapping& m = rs.viewport;
     const bool whole = m.sx == float(int32_t(m.sx)) && m.sy == float(int32_t(m.sy)) && m.sx >= 1 && m.sy >= 1;
-    if (whole && !m.smooth && pass == 1 && made->width == slot.width && made->height == slot.height &&
-        blit_hardware_img(image, 0, m.x0, m.y0, m.x1 - m.x0 + 1, m.y1 - m.y0 + 1))
-        return;
+    if (whole && !m.smooth && pass == 1 && made->width == slot.width && made->height == slot.height) {
+        // A renderer on the processor copies a picture scaled there faster
+        // than it scales one itself, and has nothing to compile for it.
+        if ((m.sx > 1 || m.sy > 1) && renderer_whole_scale_on_cpu() &&
+            whole_scale_draw(rs.whole_strip, slot, int32_t(m.sx), int32_t(m.sy), m.x0, m.y0))
+            return;
+        if (blit_hardware_img(image, 0, m.x0, m.y0, m.x1 - m.x0 + 1, m.y1 - m.y0 + 1)) return;
+    }
     if (!whole && !m.smooth && display_settings().sharp_bilinear && sharp_bilinear_draw(image, *made, slot, pass))
         return;
     draw_hardware_img(0, 0, slot.width - 1, slot.height - 1, image, 0, 0, 0, made->width - 1, made->height - 1,

@@ -118,6 +118,10 @@ uint64_t platform_window_hooks_install(std::atomic<uint32_t>& close_request_bits
 // answered the last one are folded into that one; before the hooks are in,
 // nothing happens.
 void platform_window_wake();
+// Window thread, with the GL context current: false when the renderer behind
+// it draws on the processor (a software driver), true for a graphics card's
+// or when the driver does not say.
+bool platform_gl_renderer_accelerated();
 
 // What the window's own key and mouse hooks report, each called on the window
 // thread in the order the events arrived. The window library's callbacks still
