@@ -34,21 +34,9 @@ bool upload_exact(int32_t w, int32_t h, const void* pixels) {
     return glGetError() == GL_NO_ERROR;
 }
 
-// Steps 3 to 5 of making a texture: exact size, padded, mipmaps.
-void texture_make(HardwareImage& image, const uint32_t* pixels) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    image.texture = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+// Steps 4 and 5: padded to powers of two, then mipmaps.
+void texture_make_fallbacks(HardwareImage& image, const uint32_t* pixels) {
     const int32_t w = image.width, h = image.height;
-    if (upload_exact(w, h, pixels)) {
-        image.storage = 0;
-        image.stored_width = w;
-        image.stored_height = h;
-        return;
-    }
     const int32_t pw = power_of_two_above(w), ph = power_of_two_above(h);
     const uint64_t need = uint64_t(pw) * ph;
     if (need > lists.scratch_pixels) {
@@ -75,6 +63,33 @@ void texture_make(HardwareImage& image, const uint32_t* pixels) {
         alert_text("gluBuild2DMipmaps failed");
         alert_number(code);
     }
+}
+
+// Steps 3 to 5 of making a texture: exact size, padded, mipmaps.
+void texture_make(HardwareImage& image, const uint32_t* pixels) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    image.texture = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const int32_t w = image.width, h = image.height;
+    if (upload_exact(w, h, pixels)) {
+        image.storage = 0;
+        image.stored_width = w;
+        image.stored_height = h;
+        return;
+    }
+    // A texture made for its storage alone (its pixels come later) still
+    // needs pixels to pad or to build mipmaps from: zeros.
+    uint32_t* zeros = nullptr;
+    if (!pixels) {
+        zeros = static_cast<uint32_t*>(calloc(size_t(w > 0 ? w : 1) * size_t(h > 0 ? h : 1), 4));
+        if (!zeros) return;  // no memory: the texture stays without storage and draws nothing
+        pixels = zeros;
+    }
+    texture_make_fallbacks(image, pixels);
+    free(zeros);
 }
 
 }  // namespace
