@@ -122,14 +122,27 @@ struct Capture : WindowTest {
         if (shift) key_event(x, keycode::left_shift, false);
     }
     // The selection's content for a target, once the program owns it.
+    // How the last such wait went, for a failure's message: the number of
+    // reads and the longest (a read that never ends is a transfer that hung;
+    // many short ones, a selection nobody owned).
+    std::string last_selection_reads;
     std::string selection(const std::string& which, const std::string& target, int timeout_ms) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         std::string got;
+        int reads = 0;
+        double longest_ms = 0;
         do {
-            got = x.output({"xclip", "-o", "-selection", which, "-t", target});
+            const auto start = Clock::now();
+            got = x.output({"xclip", "-o", "-selection", which, "-t", target}, timeout_ms);
+            ++reads;
+            longest_ms =
+                std::max(longest_ms, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (!got.empty()) break;
             pause_ms(50);
         } while (Clock::now() < deadline);
+        last_selection_reads = std::to_string(reads) + " reads of " + target + ", the longest " +
+                               std::to_string(int(longest_ms)) + " ms; TARGETS then: " +
+                               x.output({"xclip", "-o", "-selection", which, "-t", "TARGETS"}, 2000);
         return got;
     }
 };
@@ -264,7 +277,7 @@ TEST_F(Capture, ShiftPrintScreenCopiesAGraphicsScreenAsPng) {
         key_chord(x, {keycode::print});
         key_event(x, keycode::left_shift, false);
         Png png;
-        ASSERT_TRUE(png_read(selection("clipboard", "image/png", 5000), png)) << p.stderr_text();
+        ASSERT_TRUE(png_read(selection("clipboard", "image/png", 5000), png)) << p.stderr_text() << last_selection_reads;
         EXPECT_TRUE(same(png.picture, c.frame)) << difference(png.picture, c.frame);
         // A text target is not offered for a picture.
         EXPECT_EQ(x.output({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}), "");
@@ -283,7 +296,7 @@ TEST_F(Capture, ALargePictureGoesInPieces) {
     ASSERT_NE(w, 0u);
     print_screen(true);
     const std::string bytes = selection("clipboard", "image/png", 10000);
-    EXPECT_GT(bytes.size(), 100000u);
+    EXPECT_GT(bytes.size(), 100000u) << last_selection_reads;
     Png png;
     ASSERT_TRUE(png_read(bytes, png)) << p.stderr_text();
     EXPECT_TRUE(same(png.picture, noise)) << difference(png.picture, noise);
