@@ -373,6 +373,17 @@ void frame_render() {
     rs.running = false;
 }
 
+namespace {
+// The driver may draw the first frame after a change of size at the size it
+// knew before, cut off at the old edges (seen on a software renderer when
+// the program was slow); one more redraw a little later, at the size it
+// knows by then, puts the picture right.
+void redraw_after_reshape(int) {
+    rs.redraw_on_reshape = true;
+    window_redisplay();
+}
+}  // namespace
+
 void window_reshaped(int width, int height) {
     // The runtime asks for a size only once it has sized the window, so a
     // resizable window's change of size before that is the person's (or the
@@ -386,6 +397,7 @@ void window_reshaped(int width, int height) {
     render_set_mode(0);
     // Nothing else would ask: redraws come only when something is to draw.
     glutPostRedisplay();
+    glutTimerFunc(50, redraw_after_reshape, 0);
 }
 
 void window_redisplay() {
