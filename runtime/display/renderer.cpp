@@ -32,6 +32,7 @@ struct RendererState {
     WindowSize window, previous_window, frame;
     SizePolicy size_policy;
     bool redraw_on_reshape = false;
+    int reshapes = 0;  // window_reshaped calls so far
     bool running = false;
     uint64_t last_rendered_number = 0;
     int32_t software_screen_hardware_frame = 0;
@@ -378,7 +379,9 @@ namespace {
 // knew before, cut off at the old edges (seen on a software renderer when
 // the program was slow); one more redraw a little later, at the size it
 // knows by then, puts the picture right.
-void redraw_after_reshape(int) {
+void redraw_after_reshape(int reshape) {
+    // A drag reshapes many times: only the last reshape's timer redraws.
+    if (reshape != rs.reshapes) return;
     rs.redraw_on_reshape = true;
     window_redisplay();
 }
@@ -397,7 +400,7 @@ void window_reshaped(int width, int height) {
     render_set_mode(0);
     // Nothing else would ask: redraws come only when something is to draw.
     glutPostRedisplay();
-    glutTimerFunc(50, redraw_after_reshape, 0);
+    glutTimerFunc(50, redraw_after_reshape, ++rs.reshapes);
 }
 
 void window_redisplay() {

@@ -140,9 +140,10 @@ struct Capture : WindowTest {
             if (!got.empty()) break;
             pause_ms(50);
         } while (Clock::now() < deadline);
-        last_selection_reads = std::to_string(reads) + " reads of " + target + ", the longest " +
-                               std::to_string(int(longest_ms)) + " ms; TARGETS then: " +
-                               x.output({"xclip", "-o", "-selection", which, "-t", "TARGETS"}, 2000);
+        if (got.empty())
+            last_selection_reads = std::to_string(reads) + " reads of " + target + ", the longest " +
+                                   std::to_string(int(longest_ms)) + " ms; TARGETS then: " +
+                                   x.output({"xclip", "-o", "-selection", which, "-t", "TARGETS"}, 2000);
         return got;
     }
 };
